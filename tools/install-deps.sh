@@ -1,0 +1,37 @@
+#!/usr/bin/env bash
+# Installs everything KT-650 needs to build, test and benchmark on Debian 12.
+# Idempotent: packages already present are not touched, so a second run costs
+# a second.  Must run as root (or through sudo) when something is missing.
+set -euo pipefail
+
+APT_PACKAGES=(
+  # toolchain
+  build-essential cmake ninja-build pkg-config git
+  # libraries the plug-in builds against
+  juce-modules-source libeigen3-dev
+  libasound2-dev libfreetype-dev libfontconfig1-dev
+  libx11-dev libxcomposite-dev libxcursor-dev libxext-dev libxinerama-dev libxrandr-dev libxrender-dev
+  zlib1g-dev libflac-dev libvorbis-dev libogg-dev libpng-dev libjpeg-dev
+  # tests and benchmarks
+  googletest libgtest-dev libgmock-dev libbenchmark-dev valgrind
+  # real hosts and a display for the editor tests
+  lilv-utils liblilv-dev lv2-dev jalv jackd2 xvfb xdotool x11-apps imagemagick
+  # typefaces embedded in the editor
+  fonts-liberation2
+)
+
+missing=()
+for p in "${APT_PACKAGES[@]}"; do
+  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "ok installed"; then
+    missing+=("$p")
+  fi
+done
+
+if ((${#missing[@]})); then
+  echo "install-deps: installing ${missing[*]}"
+  SUDO=""
+  if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
+  export DEBIAN_FRONTEND=noninteractive
+  $SUDO apt-get update -q
+  $SUDO apt-get install -y -q --no-install-recommends "${missing[@]}"
+fi
