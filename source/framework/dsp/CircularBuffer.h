@@ -1,0 +1,96 @@
+#pragma once
+
+#include <memory>
+#include <vector>
+
+namespace OVL::DSP
+{
+// A multi-channel delay line. Every sample is stored twice, at p and at p + length, so
+// any run of up to `length` consecutive past samples is contiguous in memory and reads
+// need no wrap-around test.
+//
+// realloc() keeps the storage it replaces alive (as the previous generation) until the
+// next realloc, so a pointer taken just before a preparation stays valid while the
+// engine rebuilds.
+class CircularBuffer
+{
+public:
+    CircularBuffer() = default; // no channels, length 0
+    CircularBuffer (const CircularBuffer&) = delete;
+    CircularBuffer& operator= (const CircularBuffer&) = delete;
+
+    // Replaces the contents with numChannels zeroed channels of `length` samples. The
+    // storage replaced here becomes the previous generation; the one before it is freed.
+    void realloc (int numChannels, int length);
+
+    // All samples 0, all write positions 0.
+    void clear();
+
+    int getNumChannels() const noexcept { return numChannels; }
+    int getLength() const noexcept { return length; }
+    bool hasPreviousGeneration() const noexcept { return previous != nullptr; }
+
+    void push (int channel, double x) noexcept
+    {
+        int& p = writePositions[(size_t) channel];
+        double* s = channelData[(size_t) channel];
+        s[p] = x;
+        s[p + length] = x;
+        if (++p == length)
+            p = 0;
+    }
+
+    // The sample pushed `delay` pushes before the last one (0 = the last pushed).
+    // delay must lie in 0..length - 1.
+    double read (int channel, int delay) const noexcept
+    {
+        return channelData[(size_t) channel][writePositions[(size_t) channel] - 1 + length - delay];
+    }
+
+    // Linear interpolation between the reads at trunc(delay) and trunc(delay) + 1.
+    // delay must be >= 0; delays at or beyond length - 1 read the oldest sample.
+    double readFractional (int channel, double delay) const noexcept
+    {
+        const int i = (int) delay;
+        const double* newest = channelData[(size_t) channel] + writePositions[(size_t) channel] - 1 + length;
+        if (i >= length - 1)
+            return newest[1 - length];
+        const double a = newest[-i];
+        const double b = newest[-i - 1];
+        return a + (b - a) * (delay - i);
+    }
+
+    // Returns the sample pushed `length` pushes ago, then pushes x: a delay of exactly
+    // `length` samples.
+    double readThenPush (int channel, double x) noexcept
+    {
+        const double delayed = channelData[(size_t) channel][writePositions[(size_t) channel] + length];
+        push (channel, x);
+        return delayed;
+    }
+
+    // After a push: sum of h[j] * (the sample pushed j pushes before the last one), over
+    // j = 0..length - 1 (the newest sample meets the first coefficient). The FIRs sum in
+    // four interleaved partial sums so the compiler can vectorise them.
+    double fir (int channel, const double* h) const noexcept;
+
+    // Before a push: g[0] * (the oldest sample, the one the next push overwrites) plus
+    // sum of g[j] * (the sample pushed j pushes earlier) over j = 1..length - 1.
+    double firBeforePush (int channel, const double* g) const noexcept;
+
+    // The channel's last `length` samples, oldest first (index length - 1 is the newest).
+    const double* history (int channel) const noexcept
+    {
+        return channelData[(size_t) channel] + writePositions[(size_t) channel];
+    }
+
+private:
+    int numChannels = 0;
+    int length = 0;
+    std::vector<double> storage;          // numChannels * 2 * length
+    std::vector<double*> channelData;     // one pointer per channel into storage
+    std::vector<int> writePositions;      // 0..length - 1 per channel
+    std::unique_ptr<CircularBuffer> previous;
+};
+
+} // namespace OVL::DSP

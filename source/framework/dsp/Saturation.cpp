@@ -1,0 +1,18 @@
+#include "framework/dsp/Saturation.h"
+
+namespace OVL::DSP
+{
+void SaturationTable::fill() noexcept
+{
+    range = 16.0;
+    inverseRange = 0.0625;
+    const double step = range / double (size - 1);
+    double x = 2.220446049250313e-16; // 2^-52: erf(x) / x is 2 / sqrt(pi) there
+    for (auto& v : values)
+    {
+        v = std::erf (x) / x;
+        x += step;
+    }
+}
+
+} // namespace OVL::DSP

@@ -1,0 +1,45 @@
+#pragma once
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+
+namespace OVL::DSP
+{
+// erf(x) / x sampled on 0..16, so that the soft clipper 3.077 * H * erf(u / H) costs a
+// table lookup instead of an erf per sample.
+class SaturationTable
+{
+public:
+    static constexpr int size = 2048;
+    static constexpr double gain = 3.077;
+
+    // values[k] = erf(x_k) / x_k with x_0 = 2^-52 and x_(k+1) = x_k + 16 / 2047,
+    // accumulated by repeated addition.
+    void fill() noexcept;
+
+    // erf(xi) / xi for xi >= 0, linearly interpolated; arguments beyond the range read
+    // the last value.
+    double lookup (double xi) const noexcept
+    {
+        const double q = xi * inverseRange;
+        const double pos = q > 1.0 ? double (size - 1) : double (size - 1) * std::max (0.0, q);
+        const int i = (int) pos;
+        const int j = std::min (i, size - 2);
+        return values[(size_t) i] + (values[(size_t) j + 1] - values[(size_t) i]) * (pos - i);
+    }
+
+    // S_H(u) ~ 3.077 * H * erf(u / H): odd, slope 3.077 * 2 / sqrt(pi) at rest, settling
+    // at +-3.077 * H. headroom must be > 0.
+    double saturate (double u, double headroom) const noexcept
+    {
+        const double limit = 16.0 * headroom;
+        return gain * std::clamp (u, -limit, limit) * lookup (std::abs (u) / headroom);
+    }
+
+    double range = 16.0;
+    double inverseRange = 0.0625;
+    std::array<double, size> values {};
+};
+
+} // namespace OVL::DSP

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <array>
+#include <cmath>
+
+namespace OVL::DSP
+{
+// A sine oscillator with one clock per channel (up to eight). Each clock counts seconds
+// and wraps at the period, which keeps the phase argument small for long runs.
+struct SineLfo
+{
+    static constexpr int maxChannels = 8;
+
+    std::array<double, maxChannels> time {}; // seconds, per channel
+    double timeStep = 1.0 / 44100.0;
+    double period = 1.0;
+    double frequency = 1.0;
+    double phaseOffset = 0.0;
+
+    // sin(2 pi f t + phase) at the channel's time before this tick.
+    double tick (int channel) noexcept
+    {
+        double& t = time[(size_t) channel];
+        const double now = t;
+        t += timeStep;
+        if (t >= period)
+            t -= period;
+        return std::sin (2.0 * 3.141592653589793 * frequency * now + phaseOffset);
+    }
+
+    void resetClocks() noexcept { time.fill (0.0); }
+};
+
+} // namespace OVL::DSP
