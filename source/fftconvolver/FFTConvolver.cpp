@@ -1,0 +1,123 @@
+#include "fftconvolver/FFTConvolver.h"
+
+#include "fftconvolver/Arithmetic.h"
+
+#include <algorithm>
+
+namespace fftconvolver
+{
+FFTConvolver::FFTConvolver() = default;
+
+FFTConvolver::~FFTConvolver() = default;
+
+void FFTConvolver::reset()
+{
+    inputSpectra.clear();
+    irSpectra.clear();
+    blockSize = 0;
+    segmentSize = 0;
+    segmentCount = 0;
+    spectrumSize = 0;
+    transformBuffer.clear();
+    preMultiplied.clear();
+    accumulator.clear();
+    overlap.clear();
+    inputBuffer.clear();
+    fft.init (0);
+    currentIndex = 0;
+    inputFill = 0;
+}
+
+bool FFTConvolver::init (size_t requestedBlockSize, const float* ir, size_t irLen)
+{
+    reset();
+
+    const size_t block = NextPowerOfTwo (requestedBlockSize);
+    if (requestedBlockSize == 0 || block == 0 || block > (~size_t (0) >> 2))
+        return false;
+    if (irLen == 0)
+        return true;
+    if (ir == nullptr)
+        return false;
+
+    blockSize = block;
+    segmentSize = 2 * block;
+    segmentCount = (irLen + block - 1) / block;
+    spectrumSize = audiofft::AudioFFT::ComplexSize (segmentSize);
+
+    fft.init (segmentSize);
+    transformBuffer.resize (segmentSize);
+
+    inputSpectra.reserve (segmentCount);
+    irSpectra.reserve (segmentCount);
+    for (size_t i = 0; i < segmentCount; ++i)
+    {
+        inputSpectra.push_back (std::make_unique<SplitComplex> (spectrumSize));
+
+        const size_t start = i * blockSize;
+        const size_t count = std::min (irLen - start, blockSize);
+        transformBuffer.setZero();
+        std::copy_n (ir + start, count, transformBuffer.data());
+        auto spectrum = std::make_unique<SplitComplex> (spectrumSize);
+        fft.fft (transformBuffer.data(), spectrum->re(), spectrum->im());
+        irSpectra.push_back (std::move (spectrum));
+    }
+
+    preMultiplied.resize (spectrumSize);
+    accumulator.resize (spectrumSize);
+    overlap.resize (blockSize);
+    inputBuffer.resize (blockSize);
+    return true;
+}
+
+void FFTConvolver::process (const float* input, float* output, size_t len)
+{
+    if (segmentCount == 0)
+    {
+        std::fill_n (output, len, 0.0f);
+        return;
+    }
+
+    size_t done = 0;
+    while (done < len)
+    {
+        const bool newBlock = inputFill == 0;
+        const size_t position = inputFill;
+        const size_t n = std::min (len - done, blockSize - inputFill);
+
+        // Take the input first: output may be the same array.
+        std::copy_n (input + done, n, inputBuffer.data() + position);
+
+        float* transformed = transformBuffer.data();
+        std::copy_n (inputBuffer.data(), blockSize, transformed);
+        std::fill_n (transformed + blockSize, blockSize, 0.0f);
+        SplitComplex& newest = *inputSpectra[currentIndex];
+        fft.fft (transformed, newest.re(), newest.im());
+
+        // The older blocks do not change while this block fills: multiply them once.
+        if (newBlock)
+        {
+            preMultiplied.setZero();
+            for (size_t i = 1; i < segmentCount; ++i)
+                ComplexMultiplyAccumulate (preMultiplied, *irSpectra[i], *inputSpectra[(currentIndex + i) % segmentCount]);
+        }
+
+        accumulator.copyFrom (preMultiplied);
+        ComplexMultiplyAccumulate (accumulator, newest, *irSpectra[0]);
+        fft.ifft (transformed, accumulator.re(), accumulator.im());
+
+        Sum (output + done, transformed + position, overlap.data() + position, n);
+
+        inputFill += n;
+        if (inputFill == blockSize)
+        {
+            inputBuffer.setZero();
+            inputFill = 0;
+            std::copy_n (transformed + blockSize, blockSize, overlap.data());
+            currentIndex = currentIndex > 0 ? currentIndex - 1 : segmentCount - 1;
+        }
+        done += n;
+    }
+}
+
+} // namespace fftconvolver

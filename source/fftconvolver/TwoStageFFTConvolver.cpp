@@ -1,0 +1,132 @@
+#include "fftconvolver/TwoStageFFTConvolver.h"
+
+#include "fftconvolver/Arithmetic.h"
+
+#include <algorithm>
+
+namespace fftconvolver
+{
+TwoStageFFTConvolver::TwoStageFFTConvolver() = default;
+
+TwoStageFFTConvolver::~TwoStageFFTConvolver() = default;
+
+void TwoStageFFTConvolver::reset()
+{
+    // A worker running the tail stage must be done with the buffers before they go.
+    waitForBackgroundProcessing();
+
+    headBlockSize = 0;
+    tailBlockSize = 0;
+    headConvolver.reset();
+    firstTailConvolver.reset();
+    tailConvolver.reset();
+    firstTailOutput.clear();
+    firstTailPrecalculated.clear();
+    tailOutput.clear();
+    tailPrecalculated.clear();
+    tailInput.clear();
+    backgroundInput.clear();
+    tailInputFill = 0;
+    precalculatedPosition = 0;
+}
+
+bool TwoStageFFTConvolver::init (size_t headBlock, size_t tailBlock, const float* ir, size_t irLen)
+{
+    reset();
+
+    if (headBlock == 0 || tailBlock == 0)
+        return false;
+    if (irLen == 0)
+        return true;
+
+    const size_t head = NextPowerOfTwo (std::min (headBlock, tailBlock));
+    const size_t tail = NextPowerOfTwo (std::max (headBlock, tailBlock));
+    if (ir == nullptr || head == 0 || tail == 0 || ! headConvolver.init (head, ir, std::min (irLen, tail)))
+        return false;
+
+    headBlockSize = head;
+    tailBlockSize = tail;
+
+    if (irLen > tail)
+    {
+        firstTailConvolver.init (head, ir + tail, std::min (irLen - tail, tail));
+        firstTailOutput.resize (tail);
+        firstTailPrecalculated.resize (tail);
+    }
+
+    if (irLen > 2 * tail)
+    {
+        tailConvolver.init (tail, ir + 2 * tail, irLen - 2 * tail);
+        tailOutput.resize (tail);
+        tailPrecalculated.resize (tail);
+        backgroundInput.resize (tail);
+    }
+
+    if (firstTailPrecalculated.size() > 0 || tailPrecalculated.size() > 0)
+        tailInput.resize (tail);
+    return true;
+}
+
+void TwoStageFFTConvolver::process (const float* input, float* output, size_t len)
+{
+    if (tailInput.size() == 0)
+    {
+        headConvolver.process (input, output, len);
+        return;
+    }
+
+    // Chunks never cross a head block boundary, so the first tail sees whole head
+    // blocks and the head is called exactly as it would be with the whole length.
+    size_t done = 0;
+    while (done < len)
+    {
+        const size_t n = std::min (len - done, headBlockSize - tailInputFill % headBlockSize);
+
+        // The tail stages keep their own copy of the input, taken before the head
+        // writes the output, so input and output may be the same array.
+        std::copy_n (input + done, n, tailInput.data() + tailInputFill);
+        headConvolver.process (input + done, output + done, n);
+
+        if (firstTailPrecalculated.size() > 0)
+            Sum (output + done, output + done, firstTailPrecalculated.data() + precalculatedPosition, n);
+        if (tailPrecalculated.size() > 0)
+            Sum (output + done, output + done, tailPrecalculated.data() + precalculatedPosition, n);
+        precalculatedPosition += n;
+        tailInputFill += n;
+
+        if (firstTailPrecalculated.size() > 0 && tailInputFill % headBlockSize == 0)
+        {
+            const size_t blockStart = tailInputFill - headBlockSize;
+            firstTailConvolver.process (tailInput.data() + blockStart, firstTailOutput.data() + blockStart, headBlockSize);
+            if (tailInputFill == tailBlockSize)
+                firstTailOutput.swap (firstTailPrecalculated);
+        }
+
+        if (tailPrecalculated.size() > 0 && tailInputFill == tailBlockSize
+            && backgroundInput.size() == tailBlockSize && tailOutput.size() == tailBlockSize)
+        {
+            waitForBackgroundProcessing();
+            tailOutput.swap (tailPrecalculated);
+            backgroundInput.copyFrom (tailInput);
+            startBackgroundProcessing();
+        }
+
+        if (tailInputFill == tailBlockSize)
+        {
+            tailInputFill = 0;
+            precalculatedPosition = 0;
+        }
+        done += n;
+    }
+}
+
+void TwoStageFFTConvolver::startBackgroundProcessing() { doBackgroundProcessing(); }
+
+void TwoStageFFTConvolver::waitForBackgroundProcessing() {}
+
+void TwoStageFFTConvolver::doBackgroundProcessing()
+{
+    tailConvolver.process (backgroundInput.data(), tailOutput.data(), tailBlockSize);
+}
+
+} // namespace fftconvolver

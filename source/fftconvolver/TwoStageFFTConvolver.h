@@ -1,0 +1,80 @@
+#pragma once
+
+#include "fftconvolver/Buffer.h"
+#include "fftconvolver/FFTConvolver.h"
+
+#include <cstddef>
+
+namespace fftconvolver
+{
+// Zero-latency convolution with a long response, split into three stages:
+// - head: response samples 0 .. Bt-1, partitioned with the small head block Bh, run
+//   on every call;
+// - first tail: samples Bt .. 2Bt-1, also partitioned with Bh; its results for one
+//   tail block are added to the output during the next tail block (a delay of Bt);
+// - tail: samples 2Bt to the end, partitioned with Bt; run once per tail block on the
+//   whole block, its result is added two tail blocks later (a delay of 2Bt).
+// Their sum is the exact convolution with the whole response.
+//
+// The tail stage runs through startBackgroundProcessing / waitForBackgroundProcessing.
+// Here both run it synchronously, on the calling thread, in the call that completes a
+// tail block. A subclass may move doBackgroundProcessing to a worker thread instead;
+// waitForBackgroundProcessing must then block until that work has finished, and the
+// subclass's destructor must wait too.
+//
+// process never allocates. One thread at a time per object.
+class TwoStageFFTConvolver
+{
+public:
+    TwoStageFFTConvolver();
+    virtual ~TwoStageFFTConvolver();
+
+    TwoStageFFTConvolver (const TwoStageFFTConvolver&) = delete;
+    TwoStageFFTConvolver& operator= (const TwoStageFFTConvolver&) = delete;
+
+    // Bh = the smallest power of two >= the smaller block size, Bt the same for the
+    // larger one (the two may come in either order); the whole response is used.
+    // Returns false (and stays empty, outputting silence) when either block size is 0,
+    // too large to represent, or the response is missing; a response of length 0 is
+    // accepted and gives silence.
+    bool init (size_t headBlockSize, size_t tailBlockSize, const float* ir, size_t irLen);
+
+    // Any length; input and output may be the same array.
+    void process (const float* input, float* output, size_t len);
+
+    // Back to the empty state, all memory released.
+    void reset();
+
+    size_t getHeadBlockSize() const { return headBlockSize; }
+    size_t getTailBlockSize() const { return tailBlockSize; }
+
+protected:
+    // Starts the tail stage on the completed block in the background input buffer.
+    virtual void startBackgroundProcessing();
+    // Returns once the tail stage started last has finished.
+    virtual void waitForBackgroundProcessing();
+    // The tail stage itself: the background input block through the tail convolver.
+    void doBackgroundProcessing();
+
+private:
+    size_t headBlockSize = 0; // Bh
+    size_t tailBlockSize = 0; // Bt
+
+    FFTConvolver headConvolver;
+
+    FFTConvolver firstTailConvolver;
+    Buffer<float> firstTailOutput;        // being collected during this tail block
+    Buffer<float> firstTailPrecalculated; // added to the output during this tail block
+
+    FFTConvolver tailConvolver;
+    Buffer<float> tailOutput;
+    Buffer<float> tailPrecalculated;
+
+    Buffer<float> tailInput; // the tail block under way
+    size_t tailInputFill = 0;
+    size_t precalculatedPosition = 0;
+
+    Buffer<float> backgroundInput; // the completed tail block handed to the tail stage
+};
+
+} // namespace fftconvolver
