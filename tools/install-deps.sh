@@ -16,9 +16,12 @@ APT_PACKAGES=(
   googletest libgtest-dev libgmock-dev libbenchmark-dev valgrind
   # real hosts and a display for the editor tests
   lilv-utils liblilv-dev lv2-dev jalv jackd2 xvfb xdotool x11-apps imagemagick
-  # typefaces embedded in the editor
-  fonts-liberation2
+  # typefaces embedded in the editor (Source Sans Pro comes from npm, below)
+  fonts-liberation2 fonts-open-sans
 )
+if ! command -v npm >/dev/null 2>&1; then
+  APT_PACKAGES+=(npm)
+fi
 
 missing=()
 for p in "${APT_PACKAGES[@]}"; do
@@ -34,4 +37,11 @@ if ((${#missing[@]})); then
   export DEBIAN_FRONTEND=noninteractive
   $SUDO apt-get update -q
   $SUDO apt-get install -y -q --no-install-recommends "${missing[@]}"
+fi
+
+# Source Sans Pro, pinned by tools/fonts/package-lock.json.
+FONTS_DIR="$(cd "$(dirname "$0")" && pwd)/fonts"
+if [ ! -f "$FONTS_DIR/node_modules/source-sans-pro/OTF/SourceSansPro-Regular.otf" ]; then
+  echo "install-deps: installing typefaces from npm"
+  (cd "$FONTS_DIR" && npm ci --no-audit --no-fund --loglevel=error)
 fi
