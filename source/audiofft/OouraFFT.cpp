@@ -1,5 +1,6 @@
 #include "audiofft/OouraFFT.h"
 
+#include <algorithm>
 #include <cmath>
 #include <utility>
 
@@ -31,9 +32,14 @@ template <typename T>
 void release (std::vector<T>& v) { std::vector<T>().swap (v); }
 
 // Puts `count` complex values (a power of two) into bit-reversed order. An index is cut
-// into high bits, an optional middle bit and low bits, high and low of equal width, so
-// one table of reversed half-indices (at most sqrt (count) entries, kept in `work`)
-// reverses them all.
+// into high bits, an optional middle bit and low bits, high and low of equal width h,
+// so that reversing (high, middle, low) gives (rev low, middle, rev high), with rev the
+// reversal of h bits, kept as a table of 2^h <= sqrt (count) entries in `work`.
+//
+// The values (a, middle, rev b) and (b, middle, rev a) trade places for every a < b.
+// Seen as a matrix of rows `high`, the second value walks down a column with a
+// power-of-two stride, which caches handle badly; so the loop takes four columns
+// rev a at a time and uses each cache line of the column side whole.
 void bitReverse (double* a, size_t count, int32_t* work)
 {
     int bits = 0;
@@ -43,25 +49,30 @@ void bitReverse (double* a, size_t count, int32_t* work)
     const int highShift = bits - halfBits;
     const size_t half = size_t (1) << halfBits;
     const size_t middleCount = size_t (1) << (bits & 1);
+    const size_t columnsPerPass = std::min<size_t> (half, 4);
 
     work[0] = 0;
     for (size_t k = 1; k < half; ++k)
         work[k] = (work[k >> 1] >> 1) | int32_t ((k & 1) << (halfBits - 1));
 
-    for (size_t high = 0; high < half; ++high)
+    for (size_t middle = 0; middle < middleCount; ++middle)
     {
-        for (size_t middle = 0; middle < middleCount; ++middle)
+        for (size_t firstColumn = 0; firstColumn < half; firstColumn += columnsPerPass)
         {
-            const size_t indexBase = (high << highShift) | (middle << halfBits);
-            const size_t reversedBase = (middle << halfBits) | size_t (work[high]);
-            for (size_t low = 0; low < half; ++low)
+            // rev of the first column is the smallest row among the group's columns.
+            for (size_t row = size_t (work[firstColumn]) + 1; row < half; ++row)
             {
-                const size_t i = indexBase | low;
-                const size_t j = (size_t (work[low]) << highShift) | reversedBase;
-                if (i < j)
+                const size_t rowStart = 2 * ((row << highShift) | (middle << halfBits));
+                for (size_t column = firstColumn; column < firstColumn + columnsPerPass; ++column)
                 {
-                    std::swap (a[2 * i], a[2 * j]);
-                    std::swap (a[2 * i + 1], a[2 * j + 1]);
+                    const size_t other = size_t (work[column]);
+                    if (row > other)
+                    {
+                        double* x = a + 2 * ((other << highShift) | (middle << halfBits) | size_t (work[row]));
+                        double* y = a + rowStart + 2 * column;
+                        std::swap (x[0], y[0]);
+                        std::swap (x[1], y[1]);
+                    }
                 }
             }
         }

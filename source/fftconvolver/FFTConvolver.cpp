@@ -87,37 +87,74 @@ void FFTConvolver::process (const float* input, float* output, size_t len)
 
         // Take the input first: output may be the same array.
         std::copy_n (input + done, n, inputBuffer.data() + position);
-
-        float* transformed = transformBuffer.data();
-        std::copy_n (inputBuffer.data(), blockSize, transformed);
-        std::fill_n (transformed + blockSize, blockSize, 0.0f);
-        SplitComplex& newest = *inputSpectra[currentIndex];
-        fft.fft (transformed, newest.re(), newest.im());
+        transformNewest (inputBuffer.data());
 
         // The older blocks do not change while this block fills: multiply them once.
         if (newBlock)
         {
             preMultiplied.setZero();
-            for (size_t i = 1; i < segmentCount; ++i)
-                ComplexMultiplyAccumulate (preMultiplied, *irSpectra[i], *inputSpectra[(currentIndex + i) % segmentCount]);
+            for (size_t segment = 1; segment < segmentCount; ++segment)
+                accumulateOlder (segment);
         }
 
-        accumulator.copyFrom (preMultiplied);
-        ComplexMultiplyAccumulate (accumulator, newest, *irSpectra[0]);
-        fft.ifft (transformed, accumulator.re(), accumulator.im());
-
-        Sum (output + done, transformed + position, overlap.data() + position, n);
+        inverseTransform();
+        Sum (output + done, transformBuffer.data() + position, overlap.data() + position, n);
 
         inputFill += n;
         if (inputFill == blockSize)
         {
             inputBuffer.setZero();
             inputFill = 0;
-            std::copy_n (transformed + blockSize, blockSize, overlap.data());
-            currentIndex = currentIndex > 0 ? currentIndex - 1 : segmentCount - 1;
+            finishBlock();
         }
         done += n;
     }
+}
+
+void FFTConvolver::processBlockStep (size_t step, const float* block, float* output)
+{
+    if (step == 0)
+    {
+        transformNewest (block);
+        preMultiplied.setZero();
+    }
+    else if (step < segmentCount)
+    {
+        accumulateOlder (step);
+    }
+    else
+    {
+        inverseTransform();
+        Sum (output, transformBuffer.data(), overlap.data(), blockSize);
+        finishBlock();
+    }
+}
+
+void FFTConvolver::transformNewest (const float* samples)
+{
+    float* transformed = transformBuffer.data();
+    std::copy_n (samples, blockSize, transformed);
+    std::fill_n (transformed + blockSize, blockSize, 0.0f);
+    SplitComplex& newest = *inputSpectra[currentIndex];
+    fft.fft (transformed, newest.re(), newest.im());
+}
+
+void FFTConvolver::accumulateOlder (size_t segment)
+{
+    ComplexMultiplyAccumulate (preMultiplied, *irSpectra[segment], *inputSpectra[(currentIndex + segment) % segmentCount]);
+}
+
+void FFTConvolver::inverseTransform()
+{
+    accumulator.copyFrom (preMultiplied);
+    ComplexMultiplyAccumulate (accumulator, *inputSpectra[currentIndex], *irSpectra[0]);
+    fft.ifft (transformBuffer.data(), accumulator.re(), accumulator.im());
+}
+
+void FFTConvolver::finishBlock()
+{
+    std::copy_n (transformBuffer.data() + blockSize, blockSize, overlap.data());
+    currentIndex = currentIndex > 0 ? currentIndex - 1 : segmentCount - 1;
 }
 
 } // namespace fftconvolver

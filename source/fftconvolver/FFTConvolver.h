@@ -40,10 +40,27 @@ public:
     // Back to the empty state, all memory released.
     void reset();
 
+    // Convolves one whole block of B samples in getBlockStepCount() steps, so that the
+    // cost of a large block can be spread over time. Run steps 0, 1, ... in order with
+    // the same arrays; the last step writes the B output samples. Only for a convolver
+    // that is fed whole blocks this way, never through process.
+    size_t getBlockStepCount() const { return segmentCount > 0 ? segmentCount + 1 : 0; }
+    void processBlockStep (size_t step, const float* block, float* output);
+
     size_t getBlockSize() const { return blockSize; }
     size_t getSegmentCount() const { return segmentCount; }
 
 private:
+    // B samples, zero-padded to S, transformed into the newest input spectrum.
+    void transformNewest (const float* samples);
+    // Response segment `segment` times the input block that many blocks ago, added to
+    // the pre-multiplied sum.
+    void accumulateOlder (size_t segment);
+    // The pre-multiplied sum plus the newest block's share, back into the transform buffer.
+    void inverseTransform();
+    // After a block's last pass: its second half becomes the overlap, the ring steps on.
+    void finishBlock();
+
     size_t blockSize = 0;    // B, the partition length
     size_t segmentSize = 0;  // S = 2B, the transform size
     size_t segmentCount = 0; // P, the number of response segments

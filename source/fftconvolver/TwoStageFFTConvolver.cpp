@@ -28,6 +28,7 @@ void TwoStageFFTConvolver::reset()
     backgroundInput.clear();
     tailInputFill = 0;
     precalculatedPosition = 0;
+    tailStepsPending = 0;
 }
 
 bool TwoStageFFTConvolver::init (size_t headBlock, size_t tailBlock, const float* ir, size_t irLen)
@@ -102,6 +103,16 @@ void TwoStageFFTConvolver::process (const float* input, float* output, size_t le
                 firstTailOutput.swap (firstTailPrecalculated);
         }
 
+        // The scheduled tail stage advances evenly, to be complete at this tail block's end.
+        if (tailStepsPending > 0 && tailInputFill % headBlockSize == 0)
+        {
+            const size_t total = tailConvolver.getBlockStepCount();
+            const size_t due = (total * tailInputFill + tailBlockSize - 1) / tailBlockSize;
+            const size_t stepsDone = total - tailStepsPending;
+            if (due > stepsDone)
+                runTailSteps (due - stepsDone);
+        }
+
         if (tailPrecalculated.size() > 0 && tailInputFill == tailBlockSize
             && backgroundInput.size() == tailBlockSize && tailOutput.size() == tailBlockSize)
         {
@@ -120,13 +131,21 @@ void TwoStageFFTConvolver::process (const float* input, float* output, size_t le
     }
 }
 
-void TwoStageFFTConvolver::startBackgroundProcessing() { doBackgroundProcessing(); }
+void TwoStageFFTConvolver::startBackgroundProcessing() { tailStepsPending = tailConvolver.getBlockStepCount(); }
 
-void TwoStageFFTConvolver::waitForBackgroundProcessing() {}
+void TwoStageFFTConvolver::waitForBackgroundProcessing() { runTailSteps (tailStepsPending); }
 
 void TwoStageFFTConvolver::doBackgroundProcessing()
 {
-    tailConvolver.process (backgroundInput.data(), tailOutput.data(), tailBlockSize);
+    for (size_t step = 0; step < tailConvolver.getBlockStepCount(); ++step)
+        tailConvolver.processBlockStep (step, backgroundInput.data(), tailOutput.data());
+}
+
+void TwoStageFFTConvolver::runTailSteps (size_t count)
+{
+    const size_t total = tailConvolver.getBlockStepCount();
+    for (; count > 0 && tailStepsPending > 0; --count, --tailStepsPending)
+        tailConvolver.processBlockStep (total - tailStepsPending, backgroundInput.data(), tailOutput.data());
 }
 
 } // namespace fftconvolver

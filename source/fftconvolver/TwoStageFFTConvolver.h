@@ -17,10 +17,13 @@ namespace fftconvolver
 // Their sum is the exact convolution with the whole response.
 //
 // The tail stage runs through startBackgroundProcessing / waitForBackgroundProcessing.
-// Here both run it synchronously, on the calling thread, in the call that completes a
-// tail block. A subclass may move doBackgroundProcessing to a worker thread instead;
-// waitForBackgroundProcessing must then block until that work has finished, and the
-// subclass's destructor must wait too.
+// Here it runs on the calling thread inside process, spread over the tail block that
+// follows its input: start only schedules it, a few steps of it (one transform or a
+// few segment products) run at each head block boundary, and wait finishes whatever is
+// left. No single call then carries the whole tail stage, which at small host blocks
+// would take longer than the block lasts. A subclass may instead run
+// doBackgroundProcessing, the whole stage at once, on a worker thread; its wait must
+// then block until that work has finished, and its destructor must wait too.
 //
 // process never allocates. One thread at a time per object.
 class TwoStageFFTConvolver
@@ -53,10 +56,14 @@ protected:
     virtual void startBackgroundProcessing();
     // Returns once the tail stage started last has finished.
     virtual void waitForBackgroundProcessing();
-    // The tail stage itself: the background input block through the tail convolver.
+    // The tail stage itself, all at once: the background input block through the tail
+    // convolver into the tail output buffer.
     void doBackgroundProcessing();
 
 private:
+    // Runs up to `count` of the steps the tail stage still has to do.
+    void runTailSteps (size_t count);
+
     size_t headBlockSize = 0; // Bh
     size_t tailBlockSize = 0; // Bt
 
@@ -75,6 +82,7 @@ private:
     size_t precalculatedPosition = 0;
 
     Buffer<float> backgroundInput; // the completed tail block handed to the tail stage
+    size_t tailStepsPending = 0;   // of the tail stage scheduled by startBackgroundProcessing
 };
 
 } // namespace fftconvolver

@@ -199,3 +199,22 @@ TEST (FFTConvolver, InputAndOutputMayBeTheSameArray)
     const Chunking chunks = randomChunking (150, 9);
     EXPECT_EQ (processInChunks (inPlace, input, chunks, Buffers::inPlace), processInChunks (separate, input, chunks));
 }
+
+// Whole blocks convolved step by step (as the two-stage convolver's tail runs) give
+// exactly what process gives for the same blocks.
+TEST (FFTConvolver, WholeBlocksInStepsMatchProcess)
+{
+    const std::vector<float> ir = decayingNoise (300, 10);
+    const std::vector<float> input = noise (10 * blockSize, 11);
+    FFTConvolver whole, stepped;
+    ASSERT_TRUE (whole.init (blockSize, ir.data(), ir.size()));
+    ASSERT_TRUE (stepped.init (blockSize, ir.data(), ir.size()));
+    ASSERT_EQ (stepped.getBlockStepCount(), stepped.getSegmentCount() + 1);
+
+    const std::vector<float> expected = processInChunks (whole, input, { blockSize });
+    std::vector<float> output (input.size());
+    for (size_t start = 0; start < input.size(); start += blockSize)
+        for (size_t step = 0; step < stepped.getBlockStepCount(); ++step)
+            stepped.processBlockStep (step, input.data() + start, output.data() + start);
+    EXPECT_EQ (output, expected);
+}
