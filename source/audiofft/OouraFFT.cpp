@@ -12,8 +12,8 @@ namespace
 // imaginary part of value k.
 //
 // The complex FFT computes Y[k] = sum y[n] exp(s 2 pi i k n / M) with s = +1 for the
-// forward and s = -1 for the backward direction (the real transform's sign convention
-// is fixed at its ends). It runs in place on bit-reversed input, with radix-4 passes of
+// forward and s = -1 for the backward direction, as Ooura's routines do; fft and ifft
+// turn that into the standard sign when they unpack and pack. It runs in place on bit-reversed input, with radix-4 passes of
 // growing span and a final radix-2 pass when log2 M is odd. Every group of a pass uses
 // one set of twiddle factors, read from a table in bit-reversed order: entry g holds
 // w^bitrev(g), w = exp(2 pi i / M), for the first quarter circle.
@@ -59,7 +59,7 @@ void bitReverse (double* a, size_t count, int32_t* work)
     {
         for (size_t firstColumn = 0; firstColumn < half; firstColumn += columnsPerPass)
         {
-            // rev of the first column is the smallest row among the group's columns.
+            // The group's smallest a is rev (firstColumn): rows up to it swap nothing.
             for (size_t row = size_t (work[firstColumn]) + 1; row < half; ++row)
             {
                 const size_t rowStart = 2 * ((row << highShift) | (middle << halfBits));

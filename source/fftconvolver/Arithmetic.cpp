@@ -27,15 +27,14 @@ void ComplexMultiplyAccumulate (float* __restrict resultRe, float* __restrict re
     }
 }
 
-size_t NextPowerOfTwo (size_t n)
+size_t BlockSizeFor (size_t requested)
 {
+    constexpr size_t largest = ~size_t (0) / 4 + 1;
+    if (requested == 0 || requested > largest)
+        return 0;
     size_t power = 1;
-    while (power < n)
-    {
-        if (power > (~size_t (0) >> 1))
-            return 0;
+    while (power < requested)
         power <<= 1;
-    }
     return power;
 }
 

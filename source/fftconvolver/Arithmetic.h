@@ -17,7 +17,9 @@ void ComplexMultiplyAccumulate (float* resultRe, float* resultIm,
                                 const float* bRe, const float* bIm,
                                 size_t length);
 
-// The smallest power of two that is at least n (1 for 0), or 0 when that does not fit.
-size_t NextPowerOfTwo (size_t n);
+// The partition length the convolvers use for a requested block size: the smallest
+// power of two at least that large; 0 for 0 and for sizes whose transforms (twice the
+// block) could not even be addressed.
+size_t BlockSizeFor (size_t requested);
 
 } // namespace fftconvolver

@@ -32,8 +32,8 @@ bool FFTConvolver::init (size_t requestedBlockSize, const float* ir, size_t irLe
 {
     reset();
 
-    const size_t block = NextPowerOfTwo (requestedBlockSize);
-    if (requestedBlockSize == 0 || block == 0 || block > (~size_t (0) >> 2))
+    const size_t block = BlockSizeFor (requestedBlockSize);
+    if (block == 0)
         return false;
     if (irLen == 0)
         return true;

@@ -12,7 +12,9 @@ TwoStageFFTConvolver::~TwoStageFFTConvolver() = default;
 
 void TwoStageFFTConvolver::reset()
 {
-    // A worker running the tail stage must be done with the buffers before they go.
+    // Tail work scheduled here is dropped; a worker running the tail stage must be done
+    // with the buffers before they go.
+    tailStepsPending = 0;
     waitForBackgroundProcessing();
 
     headBlockSize = 0;
@@ -35,14 +37,13 @@ bool TwoStageFFTConvolver::init (size_t headBlock, size_t tailBlock, const float
 {
     reset();
 
-    if (headBlock == 0 || tailBlock == 0)
+    const size_t head = BlockSizeFor (std::min (headBlock, tailBlock));
+    const size_t tail = BlockSizeFor (std::max (headBlock, tailBlock));
+    if (head == 0 || tail == 0)
         return false;
     if (irLen == 0)
         return true;
-
-    const size_t head = NextPowerOfTwo (std::min (headBlock, tailBlock));
-    const size_t tail = NextPowerOfTwo (std::max (headBlock, tailBlock));
-    if (ir == nullptr || head == 0 || tail == 0 || ! headConvolver.init (head, ir, std::min (irLen, tail)))
+    if (ir == nullptr || ! headConvolver.init (head, ir, std::min (irLen, tail)))
         return false;
 
     headBlockSize = head;

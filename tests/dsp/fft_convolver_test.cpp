@@ -120,6 +120,7 @@ TEST (FFTConvolver, InvalidOrEmptySetUpOutputsSilence)
     };
     const Case cases[] = {
         { "zero block size", 0, ir.data(), ir.size(), false },
+        { "block size beyond any memory", ~size_t (0), ir.data(), ir.size(), false },
         { "zero response length", blockSize, ir.data(), 0, true },
         { "missing response", blockSize, nullptr, ir.size(), false },
     };

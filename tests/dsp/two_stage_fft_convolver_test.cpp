@@ -178,6 +178,7 @@ TEST (TwoStageFFTConvolver, InvalidOrEmptySetUpOutputsSilence)
     const Case cases[] = {
         { "zero head block size", 0, tailBlock, ir.data(), ir.size(), false },
         { "zero tail block size", headBlock, 0, ir.data(), ir.size(), false },
+        { "tail block size beyond any memory", headBlock, ~size_t (0), ir.data(), ir.size(), false },
         { "zero response length", headBlock, tailBlock, ir.data(), 0, true },
         { "missing response", headBlock, tailBlock, nullptr, ir.size(), false },
     };
