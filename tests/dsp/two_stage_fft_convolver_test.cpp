@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <thread>
 #include <vector>
 
@@ -238,6 +239,27 @@ TEST (TwoStageFFTConvolver, OutputFadesToExactSilenceAfterTheResponse)
             ASSERT_EQ (output[n], 0.0f) << "at sample " << n;
         }
     }
+}
+
+// A NaN in the input spoils the output only as far as the response reaches, plus the
+// stages' history; after that the output is the convolution of the clean input again.
+TEST (TwoStageFFTConvolver, RecoversFromNaNInputAfterTheResponse)
+{
+    const std::vector<float> ir = decayingNoise (1000, 11);
+    std::vector<float> input = noise (ir.size() + 12 * tailBlock, 12);
+    const size_t spoiled = 100;
+    input[spoiled] = std::numeric_limits<float>::quiet_NaN();
+
+    TwoStageFFTConvolver convolver;
+    ASSERT_TRUE (convolver.init (headBlock, tailBlock, ir.data(), ir.size()));
+    const std::vector<float> output = processInChunks (convolver, input, randomChunking (100, 13));
+    ASSERT_TRUE (std::isnan (output[spoiled + ir.size() - 1])); // it did get through
+
+    input[spoiled] = 0.0f;
+    const std::vector<double> reference = directConvolution (input, ir);
+    const size_t recoveredFrom = spoiled + ir.size() + 4 * tailBlock;
+    for (size_t n = recoveredFrom; n < output.size(); ++n)
+        ASSERT_NEAR (output[n], reference[n], roundingTolerance (reference)) << "at sample " << n;
 }
 
 TEST (TwoStageFFTConvolver, InputAndOutputMayBeTheSameArray)
