@@ -1,0 +1,139 @@
+#include "framework/base_processor/BaseProcessor.h"
+
+#include "framework/gui/ApproximatelyEqual.h"
+
+#include <algorithm>
+#include <type_traits>
+
+namespace OVL
+{
+BaseProcessor::BaseProcessor (const BusesProperties& buses)
+    : juce::AudioProcessor (buses),
+      parameters (*this, nullptr)
+{
+}
+
+BaseProcessor::~BaseProcessor() = default;
+
+const juce::String BaseProcessor::getName() const { return JucePlugin_Name; }
+
+void BaseProcessor::prepareToPlay (double sampleRate, int samplesPerBlock)
+{
+    const auto numInputs = getTotalNumInputChannels();
+    const auto numOutputs = getTotalNumOutputChannels();
+
+    if (lastSampleRate.load() == 0.0)
+        ignoreProgramChange = true;
+    else if (! OVL::approximatelyEqual (sampleRate, lastSampleRate.load())
+             || samplesPerBlock != lastBlockSize.load()
+             || numInputs != lastNumInputChannels.load()
+             || numOutputs != lastNumOutputChannels.load())
+        resendAllParameters = true;
+
+    lastSampleRate = sampleRate;
+    lastBlockSize = samplesPerBlock;
+    lastNumInputChannels = numInputs;
+    lastNumOutputChannels = numOutputs;
+
+    engine->prepareToPlay (sampleRate, samplesPerBlock, numInputs, numOutputs);
+
+    if (engine->latency != getLatencySamples())
+        setLatencySamples (engine->latency);
+}
+
+// The engine keeps its buffers until the next preparation.
+void BaseProcessor::releaseResources() {}
+
+template <typename Sample, typename EngineCall>
+void BaseProcessor::forEachEngineBlock (juce::AudioBuffer<Sample>& buffer, EngineCall&& call)
+{
+    const auto numSamples = buffer.getNumSamples();
+    const auto preparedBlockSize = lastBlockSize.load (std::memory_order_relaxed);
+    auto* const* channels = buffer.getArrayOfWritePointers();
+
+    if (numSamples <= preparedBlockSize)
+    {
+        call (numSamples, channels);
+        return;
+    }
+
+    // Not prepared yet: the engine has no buffers to work with.
+    if (preparedBlockSize <= 0)
+        return;
+
+    // The engine's buffers hold the prepared block size; some hosts send more than they
+    // announced. Such a block is processed in pieces that refer to the host's channels
+    // (no copy, and no allocation below 32 channels).
+    for (int start = 0; start < numSamples; start += preparedBlockSize)
+    {
+        juce::AudioBuffer<Sample> piece (channels, buffer.getNumChannels(), start,
+                                         std::min (preparedBlockSize, numSamples - start));
+        call (piece.getNumSamples(), piece.getArrayOfWritePointers());
+    }
+}
+
+template <typename Sample>
+void BaseProcessor::runEngine (juce::AudioBuffer<Sample>& buffer)
+{
+    ignoreProgramChange = false;
+    updateParameters();
+
+    forEachEngineBlock (buffer, [this] (int numSamples, Sample* const* channels)
+    {
+        if constexpr (std::is_same_v<Sample, float>)
+            engine->processFloat (numSamples, channels, channels);
+        else
+            engine->processDouble (numSamples, channels, channels);
+    });
+}
+
+template <typename Sample>
+void BaseProcessor::runEngineBypassed (juce::AudioBuffer<Sample>& buffer, juce::MidiBuffer& midi)
+{
+    if (getLatencySamples() == 0)
+    {
+        juce::AudioProcessor::processBlockBypassed (buffer, midi);
+        return;
+    }
+
+    // The engine delays the input by its latency, so the host's delay compensation
+    // stays right while the plug-in is bypassed.
+    forEachEngineBlock (buffer, [this] (int numSamples, Sample* const* channels)
+    {
+        if constexpr (std::is_same_v<Sample, float>)
+            engine->processBypassedFloat (numSamples, channels, channels);
+        else
+            engine->processBypassedDouble (numSamples, channels, channels);
+    });
+}
+
+void BaseProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&) { runEngine (buffer); }
+void BaseProcessor::processBlock (juce::AudioBuffer<double>& buffer, juce::MidiBuffer&) { runEngine (buffer); }
+void BaseProcessor::processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) { runEngineBypassed (buffer, midi); }
+void BaseProcessor::processBlockBypassed (juce::AudioBuffer<double>& buffer, juce::MidiBuffer& midi) { runEngineBypassed (buffer, midi); }
+
+bool BaseProcessor::supportsDoublePrecisionProcessing() const { return true; }
+
+// Mono to mono or stereo to stereo, both buses enabled.
+bool BaseProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
+{
+    const auto& input = layouts.getMainInputChannelSet();
+    const auto& output = layouts.getMainOutputChannelSet();
+
+    return ! input.isDisabled() && ! output.isDisabled()
+        && input.size() <= 2 && output.size() <= 2
+        && input == output;
+}
+
+// Echoes and reverberation ring on after the input stops, but no tail is reported.
+double BaseProcessor::getTailLengthSeconds() const { return 0.0; }
+bool BaseProcessor::acceptsMidi() const { return false; }
+bool BaseProcessor::producesMidi() const { return false; }
+bool BaseProcessor::isMidiEffect() const { return false; }
+
+bool BaseProcessor::hasEditor() const { return true; }
+juce::AudioProcessorEditor* BaseProcessor::createEditor() { return new juce::GenericAudioProcessorEditor (*this); }
+
+void BaseProcessor::createPresets() {}
+
+} // namespace OVL

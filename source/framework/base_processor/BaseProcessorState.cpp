@@ -1,0 +1,88 @@
+#include "framework/base_processor/BaseProcessor.h"
+
+#include <cmath>
+
+namespace OVL
+{
+namespace
+{
+const juce::Identifier parameterType { "PARAM" };
+const juce::Identifier idProperty { "id" };
+const juce::Identifier valueProperty { "value" };
+
+// JUCE's UTF-8 decoder can read up to three bytes past the end of a block whose text
+// stops inside a multi-byte character; it reads zeros instead from this padded copy.
+constexpr size_t decoderOverrun = 4;
+
+// A "value" that is not a number would reach the parameter (and the engine) as NaN.
+// It is dropped, so the parameter returns to its default as when "value" is missing.
+// Infinite values need nothing: they are limited to the range like any other.
+void dropValuesThatAreNotNumbers (juce::ValueTree& state)
+{
+    for (auto child : state)
+        if (child.hasType (parameterType) && child.hasProperty (valueProperty)
+            && std::isnan (static_cast<double> (child[valueProperty])))
+            child.removeProperty (valueProperty, nullptr);
+}
+bool hasChildFor (const juce::ValueTree& state, const juce::String& id)
+{
+    for (const auto& child : state)
+        if (child.hasType (parameterType) && child[idProperty].toString() == id)
+            return true;
+
+    return false;
+}
+} // namespace
+
+// A parameter the block does not mention keeps its current value. JUCE would give the
+// child it appends for it no value, which resets the parameter to its default, so the
+// child is appended here with the current value (in ID order, as JUCE would). A save
+// right after a restore is therefore complete.
+void BaseProcessor::appendChildrenForMissingParameters (juce::ValueTree& state) const
+{
+    juce::StringArray missing;
+
+    for (int i = 0; i < numParameters; ++i)
+        if (! hasChildFor (state, parameterIds[(size_t) i]))
+            missing.add (parameterIds[(size_t) i]);
+
+    missing.sort (false);
+
+    for (const auto& id : missing)
+        state.appendChild (juce::ValueTree (parameterType, { { idProperty, id },
+                                                             { valueProperty, (double) parameters.getRawParameterValue (id)->load() } }),
+                           nullptr);
+}
+
+void BaseProcessor::getStateInformation (juce::MemoryBlock& destData)
+{
+    if (auto xml = parameters.copyState().createXml())
+        copyXmlToBinary (*xml, destData);
+}
+
+void BaseProcessor::setStateInformation (const void* data, int sizeInBytes)
+{
+    if (data == nullptr || sizeInBytes <= 8)
+        return;
+
+    juce::MemoryBlock paddedCopy (data, (size_t) sizeInBytes);
+    paddedCopy.setSize ((size_t) sizeInBytes + decoderOverrun, true);
+
+    const auto xml = getXmlFromBinary (paddedCopy.getData(), sizeInBytes);
+    const auto stateType = parameters.state.getType();
+
+    if (xml == nullptr || ! xml->getTagName().equalsIgnoreCase (stateType.toString()))
+        return;
+
+    // The root keeps the product's spelling, so a restored state saves as it was made.
+    juce::ValueTree restored (stateType);
+    restored.copyPropertiesAndChildrenFrom (juce::ValueTree::fromXml (*xml), nullptr);
+    dropValuesThatAreNotNumbers (restored);
+    appendChildrenForMissingParameters (restored);
+
+    // JUCE reconnects the parameters to the new tree; the engine gets the changed values
+    // at the next block.
+    parameters.replaceState (restored);
+}
+
+} // namespace OVL
