@@ -19,9 +19,9 @@ struct SpringParameters
     double traversalDelay;      // s, one traversal's delay outside the dispersive cascade
     int sectionsPerTraversal;   // dispersive allpass sections per traversal
     double transitionFrequency; // Hz, fc: where the chirps converge
-    double dispersionQ;         // sharpness of each section's group-delay peak at fc
+    double dispersionQ;         // width of each section's group-delay bump
     double reflectionGain;      // amplitude kept per round trip (sign: end reflection)
-    double dampingFrequency;    // Hz, loop low-pass: highs decay faster
+    double dampingFrequency;    // Hz, low-pass of each traversal: highs decay faster
     double wanderDepth;         // s, peak deviation of the round-trip delay
     double wanderRate;          // Hz, rate of new random targets for that deviation
     double level;               // share of the output
@@ -29,9 +29,9 @@ struct SpringParameters
 };
 
 constexpr std::array<SpringParameters, 3> springs { {
-    { 0.0255, 50, 4300.0, 2.7, -0.84, 6000.0, 0.00030, 3.1, 1.00, 0x9e3779b97f4a7c15ull },
-    { 0.0291, 52, 4150.0, 2.6, -0.85, 5800.0, 0.00034, 2.3, 0.85, 0xbf58476d1ce4e5b9ull },
-    { 0.0223, 47, 4480.0, 2.8, -0.83, 6200.0, 0.00026, 3.7, 0.90, 0x94d049bb133111ebull },
+    { 0.0255, 60, 4300.0, 2.7, -0.80, 9000.0, 0.00030, 3.1, 1.00, 0x9e3779b97f4a7c15ull },
+    { 0.0291, 63, 4150.0, 2.6, -0.81, 8700.0, 0.00034, 2.3, 0.85, 0xbf58476d1ce4e5b9ull },
+    { 0.0223, 57, 4480.0, 2.8, -0.79, 9300.0, 0.00026, 3.7, 0.90, 0x94d049bb133111ebull },
 } };
 
 constexpr double transducerDelay = 0.0006;   // s, before anything reaches the output
@@ -45,11 +45,11 @@ struct DiffuserParameters
     double gain;
 };
 constexpr std::array<DiffuserParameters, 5> diffusers { {
-    { 0.00131, 0.75 }, { 0.00293, 0.75 }, { 0.00467, 0.75 }, { 0.00791, 0.75 }, { 0.01213, 0.75 } } };
+    { 0.00131, 0.65 }, { 0.00293, 0.65 }, { 0.00467, 0.65 }, { 0.00791, 0.65 }, { 0.01213, 0.65 } } };
 
 constexpr double frameLeakLevel = 0.15;      // direct path through the tank frame
 constexpr double transducerLowCut = 70.0;    // Hz
-constexpr double transducerHighCut = 5800.0; // Hz
+constexpr double transducerHighCut = 5000.0; // Hz
 
 constexpr double targetSumOfSquares44k = 138.7;
 constexpr double fadeStart = 2.40; // s
@@ -131,10 +131,22 @@ struct Biquad
     }
 };
 
+// The dispersion of one traversal. An allpass section turns the phase by a full turn
+// around its centre frequency, so the group delay at f is the number of sections
+// centred per hertz there. Centres spaced so that N (f) = N (f / fc)^2 give a delay
+// rising in proportion to f up to fc: low notes arrive first, then the chirp sweeps up
+// to fc; above fc the delay falls again (the fainter descending chirp).
 class Cascade
 {
 public:
-    Cascade (int sections, const Biquad& prototype) : stages ((size_t) sections, prototype) {}
+    Cascade (int sections, double transitionFrequency, double q, double sampleRate)
+    {
+        for (int i = 0; i < sections; ++i)
+        {
+            const double centre = transitionFrequency * std::sqrt ((i + 0.5) / sections);
+            stages.push_back (Biquad::design (Biquad::Shape::allpass, centre, q, sampleRate));
+        }
+    }
 
     double process (double x)
     {
@@ -241,10 +253,11 @@ public:
     Spring (const SpringParameters& p, double sampleRate, double duration)
         : params (p),
           fs (sampleRate),
-          allpass (Biquad::design (Biquad::Shape::allpass, p.transitionFrequency, p.dispersionQ, sampleRate)),
-          firstTraversal (p.sectionsPerTraversal, allpass),
-          roundTrip (2 * p.sectionsPerTraversal, allpass),
-          damping (Biquad::design (Biquad::Shape::lowpass, p.dampingFrequency, 0.5, sampleRate)),
+          firstTraversal (p.sectionsPerTraversal, p.transitionFrequency, p.dispersionQ, sampleRate),
+          roundTrip (2 * p.sectionsPerTraversal, p.transitionFrequency, p.dispersionQ, sampleRate),
+          firstDamping (Biquad::design (Biquad::Shape::lowpass, p.dampingFrequency, 0.5, sampleRate)),
+          returnDamping (firstDamping),
+          outwardDamping (firstDamping),
           lowLoss (Biquad::design (Biquad::Shape::highpass, loopLowCut, 0.5, sampleRate)),
           traversalLine (p.traversalDelay * sampleRate + 4.0),
           loopLine ((2.0 * p.traversalDelay + p.wanderDepth) * sampleRate + 4.0),
@@ -254,12 +267,13 @@ public:
 
     double process (double input, double seconds)
     {
+        // The first traversal loses what every traversal loses: half a round trip.
         const double arriving = traversalLine.read (params.traversalDelay * fs);
-        traversalLine.write (firstTraversal.process (input));
+        traversalLine.write (firstTraversalGain * firstDamping.process (firstTraversal.process (input)));
 
         const double loopDelay = (2.0 * params.traversalDelay + params.wanderDepth * wander.at (seconds)) * fs;
-        const double returning =
-            params.reflectionGain * lowLoss.process (damping.process (roundTrip.process (loopLine.read (loopDelay))));
+        const double travelled = outwardDamping.process (returnDamping.process (roundTrip.process (loopLine.read (loopDelay))));
+        const double returning = params.reflectionGain * lowLoss.process (travelled);
 
         const double y = arriving + returning;
         loopLine.write (y);
@@ -269,10 +283,10 @@ public:
 private:
     SpringParameters params;
     double fs;
-    Biquad allpass;
     Cascade firstTraversal;
     Cascade roundTrip;
-    Biquad damping;
+    double firstTraversalGain = std::sqrt (std::abs (params.reflectionGain));
+    Biquad firstDamping, returnDamping, outwardDamping;
     Biquad lowLoss;
     DelayLine traversalLine;
     DelayLine loopLine;
