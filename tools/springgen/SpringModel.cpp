@@ -18,7 +18,7 @@ struct SpringParameters
 {
     double traversalDelay;      // s, one traversal's delay outside the dispersive cascade
     int sectionsPerTraversal;   // dispersive allpass sections per traversal
-    double transitionFrequency; // Hz, fc: where the chirps converge
+    double transitionFrequency; // Hz, fc: top of the chirps
     double dispersionQ;         // width of each section's group-delay bump
     double reflectionGain;      // amplitude kept per round trip (sign: end reflection)
     double dampingFrequency;    // Hz, low-pass of each traversal: highs decay faster
@@ -38,7 +38,8 @@ constexpr double transducerDelay = 0.0006;   // s, before anything reaches the o
 constexpr double loopLowCut = 60.0;          // Hz, the coils barely sustain the lowest notes
 
 // Scattering where the transducers hook into the coils: short allpass diffusers that
-// spread the drive pulse over a few milliseconds without colouring its spectrum.
+// spread the drive pulse over some 20 ms without colouring its spectrum (a coherent
+// pulse would stand out far above the decay that follows it).
 struct DiffuserParameters
 {
     double delay; // s
@@ -47,7 +48,7 @@ struct DiffuserParameters
 constexpr std::array<DiffuserParameters, 5> diffusers { {
     { 0.00131, 0.65 }, { 0.00293, 0.65 }, { 0.00467, 0.65 }, { 0.00791, 0.65 }, { 0.01213, 0.65 } } };
 
-constexpr double frameLeakLevel = 0.15;      // direct path through the tank frame
+constexpr double frameLeakLevel = 0.15;      // scattered drive reaching the output through the frame
 constexpr double transducerLowCut = 70.0;    // Hz
 constexpr double transducerHighCut = 5000.0; // Hz
 

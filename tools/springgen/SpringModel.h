@@ -11,15 +11,17 @@ namespace springgen
 // Each of the tank's three springs is a dispersive waveguide: a wave launched by the
 // input transducer reaches the output end after one traversal and then returns after
 // every round trip, losing a little energy each time. Dispersion is what makes a
-// spring sound like one: one traversal is a cascade of second-order allpass sections
-// resonating at the transition frequency fc (about 4.3 kHz), whose group delay grows
-// from about 1 ms at low frequencies to tens of milliseconds near fc and falls again
-// above it. Every arrival is therefore a chirp rising towards fc (and a weaker one
-// falling towards it from above), and each round trip stretches it further. A loop
-// low-pass makes highs die first, a slow random wander of each loop's length (as the
-// coils sway) smears successive echoes so they do not ring metallically, and the
-// springs' slightly different lengths interleave their echoes. A faint direct leak
-// through the tank frame reaches the output first.
+// spring sound like one: a traversal is a pure delay plus a cascade of second-order
+// allpass sections whose centres crowd towards the transition frequency fc (about
+// 4.3 kHz), so the group delay grows with frequency up to fc and falls above it.
+// Every arrival is therefore a chirp rising towards fc (with a fainter one falling
+// from above), and each round trip stretches it further. A low-pass per traversal
+// makes highs die first, a slow random wander of each loop's length (as the coils
+// sway) smears successive echoes so they do not ring metallically, the springs'
+// slightly different lengths interleave their echoes, and short allpass diffusers
+// where the transducers couple to the coils scatter the drive pulse. A faint leak of
+// that scattered drive through the tank frame reaches the output first, 0.6 ms after
+// the input.
 //
 // Every parameter is given in seconds or hertz, so both rates render the same tank.
 
