@@ -128,6 +128,12 @@ TEST (ImpulseResponseRate, EveryRateGetsFactorsThatFitTheTables)
     const auto fallback47952 = planImpulseResponseConversion (47952);
     EXPECT_LE (fallback47952.interpolation, maxResamplingFactor);
 
+    // Just off an exact multiple: the reduced ratio, not a costlier equal one.
+    const auto nearlyEightTimes = planImpulseResponseConversion (384001);
+    EXPECT_EQ (nearlyEightTimes.baseRate, 48000);
+    EXPECT_EQ (nearlyEightTimes.interpolation, 8);
+    EXPECT_EQ (nearlyEightTimes.decimation, 1);
+
     double worstError = 0.0, worstRate = 0.0;
     for (double rate = 8000.0; rate <= 384000.0; rate += 97.3)
         for (double offset : { 0.0, 0.5, 0.999 })

@@ -30,7 +30,8 @@ struct Ratio
 };
 
 // The ratio with both factors in 1..maxResamplingFactor nearest to `target`; the
-// smallest M among equally near ones.
+// smallest M among equally near ones. Unreduced fractions are skipped: their reduced
+// form came earlier, and rounding noise must not pick a costlier copy of it.
 Ratio nearestFittingRatio (double target)
 {
     Ratio best;
@@ -38,6 +39,8 @@ Ratio nearestFittingRatio (double target)
     {
         const double ideal = target * M;
         const int L = (int) std::clamp (std::round (ideal), 1.0, (double) maxResamplingFactor);
+        if (gcd (L, M) != 1)
+            continue;
         const double error = std::abs (L / ideal - 1.0);
         if (error < best.error)
             best = { L, M, error };
