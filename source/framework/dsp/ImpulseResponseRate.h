@@ -29,8 +29,9 @@ struct ImpulseResponseConversion
 // When L or M would exceed maxResamplingFactor (e.g. 44,056 Hz: 5,507 / 6,000), the
 // factors become the ratio with both factors in 1..640 nearest to fs / base over both
 // tables (smallest M among equals, 44,100 Hz first); the response is then off in length
-// and pitch by a few parts per million at usual rates. Rates below 1 Hz, infinite or NaN
-// use the 44.1 kHz table unconverted with a rate ratio of 1.
+// and pitch by at most 0.02 % (a third of a cent) anywhere from 8 to 384 kHz, typically
+// a few parts per million. Rates below 1 Hz, infinite or NaN use the 44.1 kHz table
+// unconverted with a rate ratio of 1.
 ImpulseResponseConversion planImpulseResponseConversion (double sampleRate);
 
 // Resamples `response` by L / M: interpolation by L through the 33-tap polyphase filter
