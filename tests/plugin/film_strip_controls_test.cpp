@@ -266,6 +266,7 @@ TEST (TransparentButton, LeavesThePictureUnchangedButTakesTheClicks)
 
     Picture picture;
     picture.setBounds (0, 0, 200, 100);
+    picture.setVisible (true); // hit-testing only finds visible components
     const auto before = render (picture);
 
     OVL::TransparentButton button ("TransparentButton");

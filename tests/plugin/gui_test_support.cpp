@@ -135,6 +135,7 @@ RepaintCounter& countRepaints (juce::Component& component)
 {
     auto* counter = new RepaintCounter();
     component.setCachedComponentImage (counter);
+    counter->count = 0; // installing it asks for a repaint
     return *counter;
 }
 
