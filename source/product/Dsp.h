@@ -1,26 +1,44 @@
 #pragma once
 
+#include "fftconvolver/TwoStageFFTConvolver.h"
 #include "framework/dsp/BaseDsp.h"
+#include "framework/dsp/CircularBuffer.h"
+#include "framework/dsp/FirstOrderFilter.h"
+#include "framework/dsp/ResamplingFIR.h"
+#include "framework/dsp/Saturation.h"
+#include "framework/dsp/SineLfo.h"
 
 #include <array>
 #include <atomic>
+#include <cstdint>
 #include <vector>
 
 namespace OVL
 {
-// The KT-650 engine. For now it only keeps its preparation data, reports its latency
-// and passes the input through its 32-sample dry delay line; the tape echo model
-// replaces the processing.
+// The KT-650 tape echo engine: preamp, three playback heads on three tape loops with
+// feedback and saturation, hiss and hum, wow and flutter, dropouts, tone shelves, spring
+// reverb by convolution, output shaper and meter. The tape path runs oversampled (x4
+// below 50 kHz, x2 below 100 kHz) and the whole output is 32 samples late, the reported
+// latency.
+//
+// Files, one per stage: DspLifecycle.cpp (construction, defaults, preparation, reset,
+// bypass, meter), DspParameters.cpp (parameter mapping, tap tempo), DspTransport.cpp
+// (head delays, motor, tape loops, dropouts, wow and flutter), DspSignalPath.cpp (the
+// per-sample chain); the constants live in DspTables.h.
 class KT650Dsp : public BaseDsp
 {
 public:
     static constexpr int maxChannels = 8;
-    static constexpr int dryDelayLength = 32;
+    static constexpr int numHeads = 3;
+    static constexpr int maxOversampling = 4;
+    static constexpr int dryDelayLength = 32; // the latency, at the host rate
+    static constexpr int interpolationTaps = DSP::firTapsPerPhase;
 
     explicit KT650Dsp (BaseProcessor& owner);
+    ~KT650Dsp() override;
 
     void prepareToPlay (double sampleRate, int maxBlockSize, int numInputChannels, int numOutputChannels) override;
-    void releaseResources() override {}
+    void releaseResources() override;
     void parameterChanged (int index, float value) override;
     void processFloat (int numSamples, const float* const* input, float* const* output) override;
     void processDouble (int numSamples, const double* const* input, double* const* output) override;
@@ -28,17 +46,251 @@ public:
     void processBypassedDouble (int numSamples, const double* const* input, double* const* output) override;
     double getMeterValue (int index) override;
 
+    // Impulse-response rate conversion (preparation only).
+    virtual int gcd (int a, int b);
+    virtual void changeIRsampleRate();
+
+    // The engine's own defaults for every parameter copy and target.
+    void setDefaultParameters();
+    // Tape update: treble and hiss filters, head delay targets, flutter rate; may move
+    // the "Repeat R" control (tap tempo, sync).
+    void setTape();
+    // Head gains from levels and mode; reverb return gain.
+    void setReverb();
+    void setWowFlutter (double value);
+
     // Host tempo in beats per minute, written by the processor before every block.
     double hostTempo = 120.0;
 
-private:
-    template <typename Sample>
-    void delayThroughDryLine (int numSamples, const Sample* const* input, Sample* const* output);
+    // Restarts the noise generator (hiss, dropouts, and the flutter phases drawn at the
+    // next preparation with new settings) from a given state, for reproducible renders.
+    // The engine seeds itself from the millisecond counter at construction.
+    void seedRandom (std::uint32_t value) noexcept;
 
-    int numChannels = 0;
-    std::array<std::array<double, dryDelayLength>, maxChannels> dryDelay {};
-    int dryDelayPosition = 0;
+    //==============================================================================
+    // Read-only views for the editor's information and for tests.
+    int getOversamplingFactor() const noexcept { return oversampling; }
+    int getNumChannels() const noexcept { return numChannels; }
+    // A head's delay now and where the motor is taking it, in milliseconds.
+    double getHeadDelayMs (int head) const noexcept;
+    double getHeadDelayTargetMs (int head) const noexcept;
+    const std::vector<float>& getWorkingImpulseResponse() const noexcept { return workingImpulseResponse; }
+    std::uint64_t getReverbHeadBlockSize() const noexcept { return headBlockSize; }
+    std::uint64_t getReverbTailBlockSize() const noexcept { return tailBlockSize; }
+
+private:
+    //==============================================================================
+    // Every value that glides: a target written by the controls and a current value that
+    // follows it once per base sample with a 50 ms time constant. Filters glide by their
+    // five coefficients (b0, b1, a1, b2, a2).
+    struct SmoothedValues
+    {
+        enum Index : int
+        {
+            powerGain,
+            inputGain,
+            outputReciprocalGain,
+            outputOn,
+            noiseFloor,
+            wowDepth,     // oversampled samples
+            motorRate,    // head delay change per oversampled sample
+            dryPreampMix,
+            headDelay,                            // 3, oversampled samples
+            headGain = headDelay + numHeads,      // 3 x 8 channels
+            headPan = headGain + numHeads * maxChannels,
+            feedback = headPan + numHeads * maxChannels,
+            dryGain,
+            recordSend,
+            echoVolume,
+            reverbReturnGain,
+            headroom,
+            trebleCutoff, // Hz
+            trebleLowPass,                        // 5 coefficients each
+            tapeBassHighPass = trebleLowPass + 5,
+            bassShelf = tapeBassHighPass + 5,
+            trebleShelf = bassShelf + 5,
+            head1Active = trebleShelf + 5,
+            flutterFrequency,
+            count
+        };
+
+        double k = 0.0;
+        std::array<double, count> target {};
+        std::array<double, count> current {};
+
+        void step() noexcept
+        {
+            for (int i = 0; i < count; ++i)
+                current[(size_t) i] += (target[(size_t) i] - current[(size_t) i]) * k;
+        }
+        void settle() noexcept { current = target; }
+        void setCoefficients (int first, const DSP::BiquadCoefficients& c) noexcept;
+        DSP::BiquadCoefficients currentCoefficients (int first) const noexcept;
+    };
+
+    // Where the motor is moving one head's delay, in oversampled samples.
+    struct HeadRamp
+    {
+        double position = 0.0;
+        double target = 0.0;
+        double direction = 1.0;
+        bool arrived = true;
+    };
+
+    // The smoothed values one base sample works with, copied out of the bank (they only
+    // change at the next smoother step).
+    struct Frame
+    {
+        double powerGain, inputGain, outputReciprocalGain, outputOn, noiseFloor, wowDepth, motorRate,
+            dryPreampMix, feedback, dryGain, recordSend, echoVolume, reverbReturnGain, headroom,
+            trebleCutoff, head1Active, flutterFrequency;
+        std::array<double, numHeads> headDelay; // 0 or above
+        std::array<std::array<double, maxChannels>, numHeads> headGain, headPan;
+        DSP::BiquadCoefficients trebleLowPass, tapeBassHighPass, bassShelf, trebleShelf;
+    };
+    // Oscillator values of one oversampled sample, shared by all channels.
+    struct Modulation
+    {
+        double hum;
+        double wowDelay;      // W * wow depth, oversampled samples
+        double dropoutLevel;  // the dropout clock's sine limited to 0..1
+    };
+
+    //==============================================================================
+    // Lifecycle (DspLifecycle.cpp).
+    void rebuild();
+    void reset();
+    void prepareImpulseResponse();
+    bool isPrepared() const noexcept { return oversampling > 0; }
+    void stepMeter (double input) noexcept;
+
+    // Parameters (DspParameters.cpp).
+    void setTapeBass (double value);
+    void setShelf (int first, double frequency, double value);
+    void tap();
+    void requestRepeatRate (float value);
+
+    // Transport (DspTransport.cpp).
+    double nearestNoteMs (double delayMs) const noexcept;
+    void stepHeadRamps (double motorRate) noexcept;
+    void stepTapCounter() noexcept;
+    Modulation stepModulation (const Frame& frame) noexcept;
+    double runTapeLoop (int head, int channel, double record, const Frame& frame) noexcept;
+    void stepDropouts (int channel, double level) noexcept;
+    void closeTrebleForDropout (const Frame& frame);
+    double applyWowFlutter (int channel, double x, const Modulation& modulation) noexcept;
+
+    // Signal path (DspSignalPath.cpp).
+    template <typename Sample>
+    void processBypassed (int numSamples, const Sample* const* input, Sample* const* output);
+    template <typename Sample>
+    void process (int numSamples, const Sample* const* input, Sample* const* output);
+    void renderBlock (int numSamples);
+    double renderBaseSample (int index, const Frame& frame);
+    double renderOversampledSample (int channel, double x, const Frame& frame, const Modulation& modulation) noexcept;
+    Frame currentFrame() const noexcept;
+
+    //==============================================================================
+    int numChannels = 0;        // processed channels: min(inputs, outputs), at most 8
+    int blockCapacity = 0;      // longest piece processed at once
+    int oversampling = 0;       // 0 until prepared
+    double processingRate = 0.0; // oversampling * sampleRate
+
+    SmoothedValues smoothed;
+
+    // Parameter copies and flags.
+    std::atomic<bool> powerOn { true };
+    double dryLevel = 0.0;
+    float dryMute = 0.0f;
+    int mode = 0;
+    std::array<float, numHeads> headLevel {};
+    float reverbVolume = 0.0f;
+    float repeatRate = 0.0f;
+    float tapeTreble = 0.0f;
+    std::array<float, numHeads> headPosition {};
+    float tapeBass = 0.0f;
+    bool syncOn = false;
+    bool dropoutsOn = false;
+    int dropoutThresholdN = 0;
+
+    // Oversampling filters, rows laid out as ResamplingFIR.h describes.
+    std::array<double, maxOversampling * interpolationTaps> interpolationTable {};
+    std::array<double, DSP::firOrderPerFactor * maxOversampling + 1> decimationTable {};
+
+    // Delay lines.
+    DSP::CircularBuffer interpolationHistory;
+    DSP::CircularBuffer decimationHistory;
+    DSP::CircularBuffer dryDelay;
+    DSP::CircularBuffer wowDelay;
+    std::array<DSP::CircularBuffer, numHeads> tapeLoops;
+    int wowLength = 0;
+
+    // Oscillators.
+    DSP::SineLfo hum;
+    std::array<DSP::SineLfo, numHeads> flutter;
+    DSP::SineLfo dropoutClock;
+
+    // Filters: coefficients and per-channel states (first order: one state each).
+    DSP::BiquadCoefficients recordLowPass, recordHighPass; // preamp and the three record chains
+    DSP::BiquadCoefficients hissShelf;                     // written by setTape, not smoothed
+    DSP::BiquadCoefficients dcBlocker;                     // host rate
+    struct ChannelFilterStates
+    {
+        double preampLowPass, preampHighPass, hiss, bassShelf, trebleShelf, dcBlocker;
+        std::array<double, numHeads> recordLowPass, recordHighPass, tapeTreble, tapeBass;
+    };
+    std::array<ChannelFilterStates, maxChannels> filterStates {};
+
+    // Output shaper.
+    std::array<double, 4> shaper {};
+    double shaperLower = 0.0, shaperUpper = 0.0;
+
+    DSP::SaturationTable saturation;
+
+    // Transport.
+    std::array<HeadRamp, numHeads> ramps;
+    std::array<std::array<double, maxChannels>, numHeads> feedback {};
+    std::array<double, maxChannels> dropoutCounter {};
+    bool dropoutActive = false;       // a dropout in this base sample
+    double dropoutCloseLevel = 0.0;   // the clock level of its last oversampled sample
+
+    // Tap tempo.
+    bool tapArmed = true;
+    bool tapPending = false;
+    double tapCounter = 0.0;      // base samples since the first tap
+    double tapCounterLimit = 0.0;
+    double tappedDelayMs = 0.0;
+    float lastRepeatRateRequest = -1.0f; // what was last asked of "Repeat R" since it last changed
+
+    // The tape update's two designs depend only on "Repeat R" and "Tape Treble"; they are
+    // redesigned when either changes rather than every base sample.
+    struct TapeDesigns
+    {
+        bool valid = false;
+        float repeatRate = 0.0f, tapeTreble = 0.0f;
+        double trebleCutoff = 0.0;
+        DSP::BiquadCoefficients trebleLowPass, hissShelf;
+    } tapeDesigns;
+
+    // Block buffers, per channel, blockCapacity samples each.
+    std::array<std::vector<double>, maxChannels> inputCopy;
+    std::array<std::vector<float>, maxChannels> reverbInput;
+    std::array<std::vector<float>, maxChannels> reverbOutput;
+
+    // Spring reverb.
+    std::vector<float> workingImpulseResponse;
+    std::uint64_t headBlockSize = 0, tailBlockSize = 0;
+    std::array<fftconvolver::TwoStageFFTConvolver, maxChannels> convolvers;
+    int impulseResponseBaseRate = 0;
+    int interpolationFactor = 1, decimationFactor = 1;
+    double rateRatio = 0.0; // 44,100 / fs, offsets the converted response's loudness
+
+    // Meter: second-order low-pass of the output peak (direct form I).
+    DSP::BiquadCoefficients meterLowPass;
+    double meterX1 = 0.0, meterX2 = 0.0, meterY1 = 0.0, meterY2 = 0.0;
     std::atomic<double> meterValue { 0.0 };
+
+    std::uint32_t randomState = 1;
 };
 
 } // namespace OVL

@@ -17,15 +17,21 @@ struct SineLfo
     double frequency = 1.0;
     double phaseOffset = 0.0;
 
-    // sin(2 pi f t + phase) at the channel's time before this tick.
-    double tick (int channel) noexcept
+    // Moves the channel's clock on by one step; returns its time before the step.
+    double advance (int channel) noexcept
     {
         double& t = time[(size_t) channel];
         const double now = t;
         t += timeStep;
         if (t >= period)
             t -= period;
-        return std::sin (2.0 * 3.141592653589793 * frequency * now + phaseOffset);
+        return now;
+    }
+
+    // sin(2 pi f t + phase) at the channel's time before this tick.
+    double tick (int channel) noexcept
+    {
+        return std::sin (2.0 * 3.141592653589793 * frequency * advance (channel) + phaseOffset);
     }
 
     void resetClocks() noexcept { time.fill (0.0); }

@@ -1,0 +1,308 @@
+// Construction, the built-in defaults, preparation and reset, bypassed processing and
+// the meter.
+#include "product/Dsp.h"
+
+#include "framework/dsp/ImpulseResponseRate.h"
+#include "framework/dsp/Random.h"
+#include "framework/dsp/Taper.h"
+#include "framework/dsp/Waveshaper.h"
+#include "product/DspTables.h"
+#include "product/SpringImpulseResponses.h"
+
+#include <juce_core/juce_core.h>
+
+#include <algorithm>
+#include <cmath>
+
+namespace OVL
+{
+using namespace KT650Tables;
+
+namespace
+{
+constexpr double pi = 3.141592653589793;
+
+// Rates the tape model is built for. Outside them (including 0, negative and not-a-number
+// rates) the engine only delays the input by its latency: an eight-second tape loop at
+// an absurd rate would not fit in memory.
+constexpr double lowestModelRate = 1000.0;
+constexpr double highestModelRate = 768000.0;
+
+int oversamplingFor (double sampleRate)
+{
+    if (sampleRate < 50000.0)
+        return 4;
+    return sampleRate < 100000.0 ? 2 : 1;
+}
+
+std::uint64_t nextPowerOfTwo (int n)
+{
+    std::uint64_t p = 1;
+    while (p < (std::uint64_t) std::max (n, 1))
+        p <<= 1;
+    return p;
+}
+} // namespace
+
+KT650Dsp::KT650Dsp (BaseProcessor& owner) : BaseDsp (owner)
+{
+    randomState = DSP::seedFrom (juce::Time::getMillisecondCounter());
+    latency = dryDelayLength;
+    setDefaultParameters();
+}
+
+KT650Dsp::~KT650Dsp() = default;
+
+void KT650Dsp::releaseResources() {}
+
+void KT650Dsp::setDefaultParameters()
+{
+    using S = SmoothedValues;
+    auto& target = smoothed.target;
+
+    powerOn.store (true, std::memory_order_relaxed);
+    target[S::powerGain] = 1.0;
+    target[S::inputGain] = 1.0;
+    target[S::noiseFloor] = (double) 0.05f; // the engine's own floor, below the control's default
+    target[S::wowDepth] = 0.0;
+
+    dryLevel = 0.5;
+    dryMute = 0.0f;
+    target[S::dryGain] = 0.5559042572704036; // -5.1 dB
+    target[S::recordSend] = 1.0;
+
+    syncOn = false;
+    target[S::dryPreampMix] = 0.0;
+
+    repeatRate = tapeTreble = 0.5f;
+    headPosition.fill (0.5f);
+    setTape();
+
+    mode = 0;
+    headLevel.fill (0.5f);
+    reverbVolume = 0.0f;
+    setReverb();
+
+    for (int head = 0; head < numHeads; ++head)
+    {
+        target[(size_t) (S::headPan + head * maxChannels)] = 0.7071067811865476; // cos(pi / 4)
+        for (int ch = 1; ch < maxChannels; ++ch)
+            target[(size_t) (S::headPan + head * maxChannels + ch)] = 0.7071067811865475; // sin(pi / 4)
+    }
+
+    target[S::motorRate] = isPrepared() ? 0.6125 * 44100.0 / (oversampling * sampleRate) : 0.0;
+
+    target[S::feedback] = 0.125;
+    target[S::echoVolume] = 0.5;
+    target[S::outputReciprocalGain] = 0.5623413251903491; // +5 dB
+    target[S::outputOn] = 1.0;
+    target[S::headroom] = 0.36000000000000004;
+
+    setTapeBass (tapeBass); // the copy starts at 0: a 10 Hz high-pass
+    setShelf (S::bassShelf, bassShelfHz, 0.5);
+    setShelf (S::trebleShelf, trebleShelfHz, 0.5);
+
+    dropoutsOn = false;
+    dropoutThresholdN = 60;
+}
+
+void KT650Dsp::prepareToPlay (double newSampleRate, int newMaxBlockSize, int newNumInputChannels, int newNumOutputChannels)
+{
+    const bool unchanged = newSampleRate == sampleRate && newMaxBlockSize == maxBlockSize
+                           && newNumInputChannels == numInputChannels && newNumOutputChannels == numOutputChannels;
+    if (! unchanged)
+    {
+        sampleRate = newSampleRate;
+        maxBlockSize = newMaxBlockSize;
+        numInputChannels = newNumInputChannels;
+        numOutputChannels = newNumOutputChannels;
+        rebuild();
+    }
+    reset();
+}
+
+void KT650Dsp::rebuild()
+{
+    using S = SmoothedValues;
+    const double fs = sampleRate;
+    numChannels = std::clamp (std::min (numInputChannels, numOutputChannels), 0, maxChannels);
+    blockCapacity = std::max (1, maxBlockSize);
+    dryDelay.realloc (numChannels, dryDelayLength);
+
+    if (! (fs >= lowestModelRate && fs <= highestModelRate))
+    {
+        // Latency-only mode: the processing calls pass the input through the dry delay.
+        oversampling = 0;
+        processingRate = 0.0;
+        return;
+    }
+
+    smoothed.k = 1.0 - std::exp (-1.0 / (smoothingSeconds * fs));
+
+    // Meter ballistics: second-order low-pass at 2 Hz.
+    {
+        const double w = 2.0 * pi * std::min (meterLowPassHz, 0.4975 * fs) / fs;
+        const double alpha = std::sin (w) / meterLowPassQ;
+        const double a0 = 1.0 + alpha;
+        const double cw = std::cos (w);
+        meterLowPass.b0 = meterLowPass.b2 = (1.0 - cw) / (2.0 * a0);
+        meterLowPass.b1 = (1.0 - cw) / a0;
+        meterLowPass.a1 = -2.0 * cw / a0;
+        meterLowPass.a2 = (1.0 - alpha) / a0;
+    }
+
+    DSP::chebyWaveshaper ((int) shaper.size(), shaper.data(), HARMONICS.data(), 1.0);
+    const auto limits = DSP::findShaperLimits (shaper.data());
+    shaperLower = limits.lower;
+    shaperUpper = limits.upper;
+
+    dcBlocker = DSP::highPass (dcBlockerHz, fs, 1.0);
+
+    oversampling = oversamplingFor (fs);
+    DSP::upsamplingFIR (interpolationTable.data(), oversampling);
+    DSP::downsamplingFIR (decimationTable.data(), oversampling);
+    interpolationHistory.realloc (numChannels, interpolationTaps);
+    decimationHistory.realloc (numChannels, DSP::downsamplingTableSize (oversampling));
+
+    processingRate = oversampling * fs;
+    const double C = processingRate;
+
+    hum.timeStep = 1.0 / C;
+    hum.period = 1.0 / humHz;
+    hum.frequency = humHz;
+    hum.phaseOffset = 0.0;
+
+    wowLength = (int) (wowSeconds * C);
+    wowDelay.realloc (numChannels, wowLength + 1);
+
+    for (auto& oscillator : flutter)
+    {
+        oscillator.timeStep = 1.0 / C;
+        oscillator.phaseOffset = 2.0 * pi * (0.5 * DSP::frand (randomState) + 0.5);
+    }
+
+    saturation.fill();
+
+    recordLowPass = DSP::lowPass (recordLowPassHz, C, recordFilterGain);
+    recordHighPass = DSP::highPass (recordHighPassHz, C, recordFilterGain);
+
+    for (auto& loop : tapeLoops)
+        loop.realloc (numChannels, (int) (tapeLoopSeconds * C));
+
+    dropoutClock.timeStep = 1.0 / C;
+    dropoutClock.period = 1.0 / dropoutClockHz;
+    dropoutClock.frequency = dropoutClockHz;
+    dropoutClock.phaseOffset = 0.0;
+
+    prepareImpulseResponse();
+
+    for (int ch = 0; ch < maxChannels; ++ch)
+    {
+        inputCopy[(size_t) ch].assign ((size_t) blockCapacity, 0.0);
+        reverbInput[(size_t) ch].assign ((size_t) blockCapacity, 0.0f);
+        reverbOutput[(size_t) ch].assign ((size_t) blockCapacity, 0.0f);
+    }
+
+    headBlockSize = nextPowerOfTwo (maxBlockSize);
+    tailBlockSize = headBlockSize <= 4096 ? 8192 : 2 * headBlockSize;
+    for (auto& convolver : convolvers)
+        convolver.init (headBlockSize, tailBlockSize, workingImpulseResponse.data(), workingImpulseResponse.size());
+
+    tapArmed = false;
+    hostTempo = 120.0;
+    smoothed.target[S::head1Active] = 1.0;
+    for (int head = 0; head < numHeads; ++head)
+    {
+        auto& ramp = ramps[(size_t) head];
+        ramp.position = ramp.target = initialHeadDelaySeconds[head] * C;
+        smoothed.target[(size_t) (S::headDelay + head)] = ramp.position;
+        ramp.direction = 1.0;
+        ramp.arrived = true;
+    }
+
+    tapeDesigns = {}; // designed for the old rate
+    setDefaultParameters();
+}
+
+void KT650Dsp::prepareImpulseResponse()
+{
+    const auto plan = DSP::planImpulseResponseConversion (sampleRate);
+    impulseResponseBaseRate = plan.baseRate;
+    interpolationFactor = plan.interpolation;
+    decimationFactor = plan.decimation;
+    rateRatio = plan.rateRatio;
+
+    (plan.baseRate == DSP::impulseResponseRate48k ? IR_SPRING_48000 : IR_SPRING_44100).copyTo (workingImpulseResponse);
+
+    if (plan.needsConversion)
+        changeIRsampleRate();
+}
+
+int KT650Dsp::gcd (int a, int b)
+{
+    return DSP::gcd (a, b);
+}
+
+void KT650Dsp::changeIRsampleRate()
+{
+    DSP::convertImpulseResponseRate (workingImpulseResponse, interpolationFactor, decimationFactor);
+}
+
+void KT650Dsp::reset()
+{
+    smoothed.settle();
+
+    hum.resetClocks();
+    dropoutClock.resetClocks();
+    for (auto& oscillator : flutter)
+        oscillator.resetClocks();
+
+    interpolationHistory.clear();
+    decimationHistory.clear();
+    dryDelay.clear();
+    wowDelay.clear();
+    for (auto& loop : tapeLoops)
+        loop.clear();
+
+    filterStates = {};
+    dropoutActive = false;
+    meterX1 = meterX2 = meterY1 = meterY2 = 0.0;
+    meterValue.store (0.0, std::memory_order_relaxed);
+}
+
+//==============================================================================
+void KT650Dsp::stepMeter (double input) noexcept
+{
+    const double x = std::abs (input);
+    const auto& c = meterLowPass;
+    const double y = c.b0 * x + c.b1 * meterX1 + c.b2 * meterX2 - c.a1 * meterY1 - c.a2 * meterY2;
+    meterX2 = meterX1;
+    meterX1 = x;
+    meterY2 = meterY1;
+    meterY1 = std::clamp (y, 0.0, 1.0);
+    meterValue.store (y, std::memory_order_relaxed);
+}
+
+double KT650Dsp::getMeterValue (int)
+{
+    if (! powerOn.load (std::memory_order_relaxed))
+        return 0.0;
+    return (double) (float) std::clamp (meterValue.load (std::memory_order_relaxed), 0.0, 1.0);
+}
+
+void KT650Dsp::seedRandom (std::uint32_t value) noexcept
+{
+    randomState = DSP::seedFrom (value);
+}
+
+double KT650Dsp::getHeadDelayMs (int head) const noexcept
+{
+    return isPrepared() ? smoothed.current[(size_t) (SmoothedValues::headDelay + head)] * 1000.0 / processingRate : 0.0;
+}
+
+double KT650Dsp::getHeadDelayTargetMs (int head) const noexcept
+{
+    return isPrepared() ? ramps[(size_t) head].target * 1000.0 / processingRate : 0.0;
+}
+
+} // namespace OVL

@@ -1,0 +1,217 @@
+// The per-sample chain: reverb per block, then per base sample the smoother, the tape
+// update and, oversampled, preamp, noise, tape heads, wow and flutter and tone shelves;
+// decimation, reverb return, output stage, power cross-fade and meter.
+#include "product/Dsp.h"
+
+#include "framework/dsp/Random.h"
+#include "product/DspTables.h"
+
+#include <juce_audio_basics/juce_audio_basics.h>
+
+#include <algorithm>
+#include <cmath>
+
+namespace OVL
+{
+using namespace KT650Tables;
+
+namespace
+{
+// Input samples beyond this (+120 dBFS) are limited and non-finite ones become silence,
+// so one bad block cannot poison the tape loops, filters or the reverb's history.
+constexpr double inputLimit = 1.0e6;
+
+double sanitise (double x) noexcept
+{
+    return std::isfinite (x) ? std::clamp (x, -inputLimit, inputLimit) : 0.0;
+}
+} // namespace
+
+void KT650Dsp::processFloat (int n, const float* const* in, float* const* out) { process (n, in, out); }
+void KT650Dsp::processDouble (int n, const double* const* in, double* const* out) { process (n, in, out); }
+void KT650Dsp::processBypassedFloat (int n, const float* const* in, float* const* out) { processBypassed (n, in, out); }
+void KT650Dsp::processBypassedDouble (int n, const double* const* in, double* const* out) { processBypassed (n, in, out); }
+
+template <typename Sample>
+void KT650Dsp::processBypassed (int numSamples, const Sample* const* input, Sample* const* output)
+{
+    // The dry delay line alone: the output is the input `latency` samples late, and the
+    // line continues seamlessly when processing resumes.
+    const int channels = dryDelay.getNumChannels();
+    for (int i = 0; i < numSamples; ++i)
+        for (int ch = 0; ch < channels; ++ch)
+            output[ch][i] = (Sample) dryDelay.readThenPush (ch, (double) input[ch][i]);
+}
+
+template <typename Sample>
+void KT650Dsp::process (int numSamples, const Sample* const* input, Sample* const* output)
+{
+    if (! isPrepared())
+    {
+        processBypassed (numSamples, input, output);
+        return;
+    }
+
+    // Decaying echoes would otherwise reach subnormal numbers, which are slow on most CPUs.
+    const juce::ScopedNoDenormals noDenormals;
+
+    // A host block longer than the prepared maximum is processed in pieces.
+    for (int start = 0; start < numSamples; start += blockCapacity)
+    {
+        const int n = std::min (blockCapacity, numSamples - start);
+
+        // Read the whole piece before writing any of it: input and output may be the same
+        // arrays. The reverb hears the input at the input gain of the piece's start.
+        const double inputGain = smoothed.current[SmoothedValues::inputGain];
+        for (int ch = 0; ch < numChannels; ++ch)
+            for (int i = 0; i < n; ++i)
+            {
+                const double x = sanitise ((double) input[ch][start + i]);
+                inputCopy[(size_t) ch][(size_t) i] = x;
+                reverbInput[(size_t) ch][(size_t) i] = (float) (x * inputGain);
+            }
+
+        renderBlock (n);
+
+        for (int ch = 0; ch < numChannels; ++ch)
+            for (int i = 0; i < n; ++i)
+                output[ch][start + i] = (Sample) inputCopy[(size_t) ch][(size_t) i];
+    }
+}
+
+void KT650Dsp::renderBlock (int numSamples)
+{
+    for (int ch = 0; ch < numChannels; ++ch)
+        convolvers[(size_t) ch].process (reverbInput[(size_t) ch].data(), reverbOutput[(size_t) ch].data(), (size_t) numSamples);
+
+    for (int i = 0; i < numSamples; ++i)
+    {
+        smoothed.step();
+        setTape();
+        stepTapCounter();
+        stepMeter (numChannels > 0 ? renderBaseSample (i, currentFrame()) : 0.0);
+    }
+}
+
+KT650Dsp::Frame KT650Dsp::currentFrame() const noexcept
+{
+    using S = SmoothedValues;
+    const auto& c = smoothed.current;
+    Frame f;
+    f.powerGain = c[S::powerGain];
+    f.inputGain = c[S::inputGain];
+    f.outputReciprocalGain = c[S::outputReciprocalGain];
+    f.outputOn = c[S::outputOn];
+    f.noiseFloor = c[S::noiseFloor];
+    f.wowDepth = c[S::wowDepth];
+    f.motorRate = c[S::motorRate];
+    f.dryPreampMix = c[S::dryPreampMix];
+    f.feedback = c[S::feedback];
+    f.dryGain = c[S::dryGain];
+    f.recordSend = c[S::recordSend];
+    f.echoVolume = c[S::echoVolume];
+    f.reverbReturnGain = c[S::reverbReturnGain];
+    f.headroom = c[S::headroom];
+    f.trebleCutoff = c[S::trebleCutoff];
+    f.head1Active = c[S::head1Active];
+    f.flutterFrequency = c[S::flutterFrequency];
+    for (int head = 0; head < numHeads; ++head)
+    {
+        const double delay = c[(size_t) (S::headDelay + head)];
+        f.headDelay[(size_t) head] = delay > 0.0 ? delay : 0.0;
+        for (int ch = 0; ch < maxChannels; ++ch)
+        {
+            f.headGain[(size_t) head][(size_t) ch] = c[(size_t) (S::headGain + head * maxChannels + ch)];
+            f.headPan[(size_t) head][(size_t) ch] = c[(size_t) (S::headPan + head * maxChannels + ch)];
+        }
+    }
+    f.trebleLowPass = smoothed.currentCoefficients (S::trebleLowPass);
+    f.tapeBassHighPass = smoothed.currentCoefficients (S::tapeBassHighPass);
+    f.bassShelf = smoothed.currentCoefficients (S::bassShelf);
+    f.trebleShelf = smoothed.currentCoefficients (S::trebleShelf);
+    return f;
+}
+
+double KT650Dsp::renderBaseSample (int index, const Frame& frame)
+{
+    const int channels = numChannels;
+    const int os = oversampling;
+    double dryDelayed[maxChannels];
+    double upsampled[maxChannels][maxOversampling];
+    double processed[maxChannels][maxOversampling];
+
+    for (int ch = 0; ch < channels; ++ch)
+    {
+        const double x = inputCopy[(size_t) ch][(size_t) index];
+        dryDelayed[ch] = dryDelay.readThenPush (ch, x);
+        interpolationHistory.push (ch, x);
+        for (int phase = 0; phase < os; ++phase)
+            upsampled[ch][phase] = interpolationHistory.fir (ch, interpolationTable.data() + phase * interpolationTaps);
+    }
+
+    for (int phase = 0; phase < os; ++phase)
+    {
+        stepHeadRamps (frame.motorRate); // before any channel's tape loops
+        const Modulation modulation = stepModulation (frame);
+        for (int ch = 0; ch < channels; ++ch)
+            processed[ch][phase] = renderOversampledSample (ch, upsampled[ch][phase], frame, modulation);
+    }
+    closeTrebleForDropout (frame);
+
+    double meterInput = 0.0;
+    for (int ch = 0; ch < channels; ++ch)
+    {
+        // Decimate from the history as it stands, then add this base sample's outputs: with
+        // the interpolator's centre this puts the processed signal exactly 32 samples late.
+        const double decimated = decimationHistory.firBeforePush (ch, decimationTable.data());
+        for (int phase = 0; phase < os; ++phase)
+            decimationHistory.push (ch, processed[ch][phase]);
+
+        double v = decimated + (double) reverbOutput[(size_t) ch][(size_t) index] * frame.reverbReturnGain;
+        v = v / frame.outputReciprocalGain * frame.outputOn;
+
+        // Output shaper, limited to its monotonic range.
+        v = std::clamp (v, shaperLower, shaperUpper);
+        const double v2 = v * v;
+        const double shaped = shaper[0] + shaper[1] * v + shaper[2] * v2 + shaper[3] * (v2 * v);
+        const double q = DSP::processFirstOrder (dcBlocker, filterStates[(size_t) ch].dcBlocker, shaped);
+
+        // The meter follows the loudest channel, a later channel winning a tie.
+        const double candidate = q * meterScale;
+        if (std::abs (candidate) >= std::abs (meterInput))
+            meterInput = candidate;
+
+        const double d = dryDelayed[ch];
+        inputCopy[(size_t) ch][(size_t) index] = d + (q - d) * frame.powerGain;
+    }
+    return meterInput;
+}
+
+double KT650Dsp::renderOversampledSample (int channel, double x, const Frame& frame, const Modulation& modulation) noexcept
+{
+    auto& states = filterStates[(size_t) channel];
+
+    // Dry path: clean, or through the preamp model.
+    const double a = x * frame.inputGain;
+    const double saturated = saturation.saturate (preampDrive * a, preampHeadroom);
+    const double preamp = DSP::processFirstOrder (recordHighPass, states.preampHighPass,
+                                                  DSP::processFirstOrder (recordLowPass, states.preampLowPass, saturated));
+    const double dry = a + (preamp - a) * frame.dryPreampMix;
+
+    // Hiss and hum, recorded with the input.
+    const double hiss = DSP::processFirstOrder (hissShelf, states.hiss, DSP::nrand (randomState));
+    const double noise = (hiss + humAmplitude * modulation.hum) * frame.noiseFloor;
+    const double record = (x + noise) * frame.inputGain * frame.recordSend;
+
+    double heads = 0.0;
+    for (int head = 0; head < numHeads; ++head)
+        heads += runTapeLoop (head, channel, record, frame);
+    stepDropouts (channel, modulation.dropoutLevel);
+
+    const double wowed = applyWowFlutter (channel, heads, modulation);
+    const double toned = DSP::processFirstOrder (frame.trebleShelf, states.trebleShelf,
+                                                 DSP::processFirstOrder (frame.bassShelf, states.bassShelf, wowed));
+    return dry * frame.dryGain + toned * frame.echoVolume;
+}
+
+} // namespace OVL

@@ -1,0 +1,211 @@
+// The tape machine: head delays from repeat rate, positions, tap tempo and sync; the
+// motor that moves them; the three tape loops; dropouts; wow and flutter.
+#include "product/Dsp.h"
+
+#include "framework/dsp/Random.h"
+#include "framework/dsp/Taper.h"
+#include "product/DspTables.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace OVL
+{
+using namespace KT650Tables;
+
+void KT650Dsp::setTape()
+{
+    if (! isPrepared())
+        return;
+
+    using S = SmoothedValues;
+    auto& target = smoothed.target;
+    const double C = processingRate;
+    const double rr = repeatRate;
+
+    // The treble cut-off at the middle of its control follows the tape speed.
+    if (! tapeDesigns.valid || tapeDesigns.repeatRate != repeatRate || tapeDesigns.tapeTreble != tapeTreble)
+    {
+        const std::array<double, 3> trebleRange { 300.0, 1700.0 + 6774.0 * rr, 22000.0 };
+        const double cutoff = DSP::taperLookup (trebleRange, tapeTreble);
+        tapeDesigns = { true, repeatRate, tapeTreble, cutoff, DSP::lowPass (cutoff, C, 1.0),
+                        DSP::hissShelf (hissShelfHzPerRepeatRate * rr, C, hissLevel, hissShelfRatio) };
+    }
+    target[S::trebleCutoff] = tapeDesigns.trebleCutoff;
+    smoothed.setCoefficients (S::trebleLowPass, tapeDesigns.trebleLowPass); // also ends a dropout
+    hissShelf = tapeDesigns.hissShelf;
+
+    const double potDelayMs = maximumBaseDelayMs - repeatRateSpanMs * rr;
+    double delayMs = potDelayMs;
+    if (tapPending)
+    {
+        delayMs = tappedDelayMs;
+        tapPending = false;
+    }
+    if (syncOn)
+        delayMs = nearestNoteMs (delayMs);
+    const double baseDelayMs = std::clamp (delayMs, minimumBaseDelayMs, maximumBaseDelayMs);
+
+    for (int head = 0; head < numHeads; ++head)
+    {
+        double headDelayMs = DSP::taperLookup (PBHEADSPOS[(size_t) head], headPosition[(size_t) head]) * baseDelayMs;
+        if (syncOn)
+            headDelayMs = nearestNoteMs (headDelayMs);
+        const double samples = headDelayMs * C / 1000.0;
+
+        auto& ramp = ramps[(size_t) head];
+        ramp.direction = samples > ramp.position ? 1.0 : -1.0;
+        ramp.target = samples;
+        ramp.arrived = false;
+        if (head == 0)
+            target[S::head1Active] = samples > 0.0 ? 1.0 : 0.0;
+    }
+
+    target[S::flutterFrequency] = flutterHzPerRepeatRate * (rr + 0.5) / oversampling;
+
+    // Show the delay actually used (tap tempo, sync) on the "Repeat R" control.
+    if (baseDelayMs != potDelayMs)
+        requestRepeatRate ((1000.0f - (float) baseDelayMs) / 990.0f);
+}
+
+double KT650Dsp::nearestNoteMs (double delayMs) const noexcept
+{
+    // A host without a usable tempo counts as 120 beats per minute.
+    const double tempo = hostTempo > 0.0 && std::isfinite (hostTempo) ? hostTempo : 120.0;
+    const double beatMs = 60000.0 / tempo;
+    auto note = [beatMs] (int i) { return SYNC_NOTES[(size_t) i] * beatMs; };
+
+    const int last = (int) SYNC_NOTES.size() - 1;
+    if (delayMs <= note (0))
+        return note (0);
+    if (delayMs >= note (last))
+        return note (last);
+
+    int below = 0, above = last; // note (below) <= delayMs < note (above)
+    while (above - below > 1)
+    {
+        const int middle = (below + above) / 2;
+        if (note (middle) <= delayMs)
+            below = middle;
+        else
+            above = middle;
+    }
+    // Exactly halfway goes to the longer note.
+    return delayMs - note (below) < note (above) - delayMs ? note (below) : note (above);
+}
+
+void KT650Dsp::stepHeadRamps (double motorRate) noexcept
+{
+    for (int head = 0; head < numHeads; ++head)
+    {
+        auto& ramp = ramps[(size_t) head];
+        if (ramp.arrived)
+            continue;
+        ramp.position += ramp.direction * motorRate;
+        // The smoother follows the stepped position, overshoot included.
+        smoothed.target[(size_t) (SmoothedValues::headDelay + head)] = ramp.position;
+        if ((ramp.direction > 0.0 && ramp.position >= ramp.target) || (ramp.direction < 0.0 && ramp.position <= ramp.target))
+        {
+            ramp.position = ramp.target;
+            ramp.arrived = true;
+        }
+    }
+}
+
+void KT650Dsp::stepTapCounter() noexcept
+{
+    if (tapArmed && tapCounter <= tapCounterLimit)
+        tapCounter += 1.0;
+}
+
+KT650Dsp::Modulation KT650Dsp::stepModulation (const Frame& frame) noexcept
+{
+    // Every channel's clock of an oscillator starts at 0 at the reset and advances by the
+    // same step, so all channels read the same value: channel 0's clock stands for all.
+    Modulation m;
+    m.hum = hum.tick (0);
+
+    double w = 0.0;
+    for (auto& oscillator : flutter)
+    {
+        oscillator.frequency = frame.flutterFrequency;
+        oscillator.period = 1.0 / frame.flutterFrequency;
+        w += 0.5 + 0.5 * oscillator.tick (0);
+    }
+    m.wowDelay = w * frame.wowDepth;
+
+    // The dropout clock runs whether or not dropouts are on.
+    if (dropoutsOn)
+        m.dropoutLevel = std::clamp (dropoutClock.tick (0), 0.0, 1.0);
+    else
+    {
+        dropoutClock.advance (0);
+        m.dropoutLevel = 0.0;
+    }
+    return m;
+}
+
+double KT650Dsp::runTapeLoop (int head, int channel, double record, const Frame& frame) noexcept
+{
+    auto& states = filterStates[(size_t) channel];
+    double& feedbackValue = feedback[(size_t) head][(size_t) channel];
+
+    // Record: saturate onto the tape through the record head's band limits.
+    const double saturated = saturation.saturate (feedbackValue + record, frame.headroom);
+    const double recorded = DSP::processFirstOrder (recordHighPass, states.recordHighPass[(size_t) head],
+                                                    DSP::processFirstOrder (recordLowPass, states.recordLowPass[(size_t) head], saturated));
+    auto& loop = tapeLoops[(size_t) head];
+    loop.push (channel, recorded);
+
+    // Play back.
+    double played = loop.readFractional (channel, frame.headDelay[(size_t) head]);
+    if (head == 0) // head 1 at zero delay plays the record chain directly
+        played = recorded + (played - recorded) * frame.head1Active;
+    const double y = DSP::processFirstOrder (frame.tapeBassHighPass, states.tapeBass[(size_t) head],
+                                             DSP::processFirstOrder (frame.trebleLowPass, states.tapeTreble[(size_t) head], played));
+
+    feedbackValue = head == 0 ? y * frame.feedback * frame.head1Active : y * frame.feedback;
+    return y * frame.headPan[(size_t) head][(size_t) channel] * frame.headGain[(size_t) head][(size_t) channel];
+}
+
+void KT650Dsp::stepDropouts (int channel, double level) noexcept
+{
+    if (! dropoutsOn)
+        return;
+
+    // The counter moves only near the clock's crest and wraps every N + 1 steps; where it
+    // stops when the crest ends decides whether the next trough is a dropout.
+    double& counter = dropoutCounter[(size_t) channel];
+    if (level >= dropoutThreshold)
+    {
+        counter += 1.0;
+        if (counter == dropoutThresholdN - 1)
+            counter += DSP::frand (randomState);
+    }
+    if (counter >= dropoutThresholdN + 1)
+        counter = 0.0;
+    if (counter >= dropoutThresholdN)
+    {
+        dropoutActive = true;
+        dropoutCloseLevel = level;
+    }
+}
+
+void KT650Dsp::closeTrebleForDropout (const Frame& frame)
+{
+    // The last dropout of the base sample decides the treble target; the tape update of
+    // the next base sample restores the normal one.
+    if (! dropoutActive)
+        return;
+    dropoutActive = false;
+    const double cutoff = dropoutFloorHz + (frame.trebleCutoff - dropoutFloorHz) * dropoutCloseLevel;
+    smoothed.setCoefficients (SmoothedValues::trebleLowPass, DSP::lowPass (cutoff, processingRate, 1.0));
+}
+
+double KT650Dsp::applyWowFlutter (int channel, double x, const Modulation& modulation) noexcept
+{
+    wowDelay.push (channel, x);
+    return wowDelay.readFractional (channel, modulation.wowDelay);
+}
+
+} // namespace OVL
