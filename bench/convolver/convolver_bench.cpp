@@ -201,7 +201,8 @@ int main (int argc, char** argv)
 
     std::printf ("\nOne stereo pair of two-stage convolvers at 48 kHz; medians of %d repetitions of %.0f s of audio.\n"
                  "RTF = seconds of audio per CPU second. Calls: CPU time of one host block (both channels) as a\n"
-                 "share of the block's duration; the call that completes a tail block runs the tail stage.\n\n",
+                 "share of the block's duration: the median call, the slowest, and the median of the calls\n"
+                 "that complete a tail block.\n\n",
                  repetitions, audioSeconds);
     std::printf ("%6s %6s %6s %10s %14s %14s %16s\n", "block", "head", "tail", "RTF", "typical call", "worst call", "tail-block call");
     for (size_t hostBlock : { size_t (32), size_t (64), size_t (512), size_t (4096) })
