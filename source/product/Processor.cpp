@@ -30,6 +30,10 @@ KT650Processor::KT650Processor()
     : BaseProcessor (stereoInOut()),
       tapeEngine (installEngine (*this))
 {
+    // Hosts may ask for the latency before they prepare the plug-in (a VST3 host reads
+    // it before activating), so it is known from the start.
+    reportEngineLatency();
+
     createParameters();
 
     // JUCE now creates one "PARAM" child per parameter in this tree.

@@ -93,21 +93,24 @@ TEST (ProcessorShell, AcceptsOnlyMonoToMonoAndStereoToStereo)
         EXPECT_EQ (processor->checkBusesLayoutSupported (layout (c.input, c.output)), c.accepted) << c.name;
 }
 
-TEST (ProcessorShell, ReportsTheEngineLatencyAfterPreparation)
+TEST (ProcessorShell, ReportsTheEngineLatencyFromTheStartAndAfterEveryPreparation)
 {
     auto processor = createPlugin();
     auto& engine = *dynamic_cast<OVL::BaseProcessor&> (*processor).engine;
+    EXPECT_EQ (processor->getLatencySamples(), 32) << "known before the first preparation";
+
     LatencyListener listener;
     processor->addListener (&listener);
 
     processor->prepareToPlay (44100.0, 512);
     EXPECT_EQ (processor->getLatencySamples(), 32);
-    EXPECT_EQ (processor->getLatencySamples(), engine.latency);
-    EXPECT_EQ (listener.latencyChanges, 1);
+    EXPECT_EQ (listener.latencyChanges, 0) << "an unchanged latency is not announced again";
 
+    // An engine whose latency changed with the preparation is reported to the host.
+    engine.latency = 40;
     processor->prepareToPlay (96000.0, 64);
-    EXPECT_EQ (processor->getLatencySamples(), 32);
-    EXPECT_EQ (listener.latencyChanges, 1) << "an unchanged latency is not announced again";
+    EXPECT_EQ (processor->getLatencySamples(), 40);
+    EXPECT_EQ (listener.latencyChanges, 1);
 
     processor->removeListener (&listener);
 }

@@ -36,7 +36,11 @@ void BaseProcessor::prepareToPlay (double sampleRate, int samplesPerBlock)
     lastNumOutputChannels = numOutputs;
 
     engine->prepareToPlay (sampleRate, samplesPerBlock, numInputs, numOutputs);
+    reportEngineLatency();
+}
 
+void BaseProcessor::reportEngineLatency()
+{
     if (engine->latency != getLatencySamples())
         setLatencySamples (engine->latency);
 }

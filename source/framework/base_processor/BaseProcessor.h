@@ -143,6 +143,9 @@ protected:
     // was last forwarded (or all of them after a preparation with new settings).
     void updateParameters();
 
+    // Tells the host the engine's latency when it differs from the one reported.
+    void reportEngineLatency();
+
 private:
     void registerParameter (int index, std::unique_ptr<juce::RangedAudioParameter> parameter, float plainDefault);
     juce::RangedAudioParameter* parameterAt (int index) const;

@@ -1,0 +1,373 @@
+// kt650-host: loads a built KT-650 plug-in through JUCE's own VST3 or LV2 hosting, the
+// way a real host does, and reports or checks what the host sees.
+//
+//   kt650-host describe --format VST3|LV2 PLUGIN
+//       prints name, latency, parameters and programs as the host sees them
+//   kt650-host check --format VST3|LV2 --expect EXPECTED.txt PLUGIN
+//       checks name, latency, parameters, programs and the pass-through of audio
+//
+// PLUGIN is the .vst3 or .lv2 bundle folder. Both formats run without a display.
+// EXPECTED.txt holds lines "name X", "latency N", "parameter X" and "program X".
+// `check` prints one line per check and a closing "N passed, N failed" line, and exits
+// with 1 when a check fails (2 when the plug-in cannot be loaded at all).
+
+#include <juce_audio_processors/juce_audio_processors.h>
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <cmath>
+#include <functional>
+#include <iostream>
+#include <map>
+#include <memory>
+
+namespace
+{
+constexpr double hostSampleRate = 48000.0;
+constexpr int hostBlockSize = 256;
+
+struct Options
+{
+    juce::String command, format, plugin, expectationsFile;
+};
+
+// What the host must see of the plug-in.
+struct Expectations
+{
+    juce::String name;
+    int latency = -1;
+    juce::StringArray parameters, programs;
+};
+
+Expectations readExpectations (const juce::File& file)
+{
+    Expectations expected;
+    juce::StringArray lines;
+    lines.addLines (file.loadFileAsString());
+
+    for (const auto& line : lines)
+    {
+        const auto kind = line.upToFirstOccurrenceOf (" ", false, false);
+        const auto value = line.fromFirstOccurrenceOf (" ", false, false);
+
+        if (kind == "name")
+            expected.name = value;
+        else if (kind == "latency")
+            expected.latency = value.getIntValue();
+        else if (kind == "parameter")
+            expected.parameters.add (value);
+        else if (kind == "program")
+            expected.programs.add (value);
+    }
+
+    return expected;
+}
+
+std::unique_ptr<juce::AudioPluginFormat> createFormat (const juce::String& name)
+{
+    if (name == "VST3")
+        return std::make_unique<juce::VST3PluginFormat>();
+    if (name == "LV2")
+        return std::make_unique<juce::LV2PluginFormat>();
+    return {};
+}
+
+// The plug-in URIs an LV2 bundle's manifest names, in the order they appear.
+juce::StringArray urisInManifest (const juce::File& bundle)
+{
+    juce::StringArray uris;
+    const auto manifest = bundle.getChildFile ("manifest.ttl").loadFileAsString();
+
+    for (int start = manifest.indexOfChar ('<'); start >= 0; start = manifest.indexOfChar (start + 1, '<'))
+        uris.addIfNotAlreadyThere (manifest.substring (start + 1, manifest.indexOfChar (start, '>')));
+
+    return uris;
+}
+
+// A VST3 bundle is loaded by its path. JUCE knows LV2 plug-ins by URI only, so the
+// bundle's folder is added to its search path and the plug-in listed in the bundle's
+// manifest is taken.
+juce::OwnedArray<juce::PluginDescription> findPlugin (juce::AudioPluginFormat& format, const juce::File& bundle)
+{
+    juce::OwnedArray<juce::PluginDescription> found;
+
+    if (format.getName() == "VST3")
+    {
+        format.findAllTypesForFile (found, bundle.getFullPathName());
+        return found;
+    }
+
+    const auto known = format.searchPathsForPlugins (juce::FileSearchPath (bundle.getParentDirectory().getFullPathName()), true, false);
+
+    for (const auto& uri : urisInManifest (bundle))
+        if (known.contains (uri))
+            format.findAllTypesForFile (found, uri);
+
+    return found;
+}
+
+std::unique_ptr<juce::AudioPluginInstance> loadPlugin (const Options& options, juce::String& error)
+{
+    const auto format = createFormat (options.format);
+    const juce::File bundle (juce::File::getCurrentWorkingDirectory().getChildFile (options.plugin));
+
+    if (format == nullptr)
+        error = "unknown format \"" + options.format + "\" (VST3 or LV2)";
+    else if (! bundle.isDirectory())
+        error = "no plug-in bundle at " + bundle.getFullPathName();
+
+    if (error.isNotEmpty())
+        return {};
+
+    const auto descriptions = findPlugin (*format, bundle);
+
+    if (descriptions.isEmpty())
+    {
+        error = "no " + options.format + " plug-in found in " + bundle.getFullPathName();
+        return {};
+    }
+
+    return format->createInstanceFromDescription (*descriptions[0], hostSampleRate, hostBlockSize, error);
+}
+
+//==============================================================================
+// Prepares the plug-in and runs one silent block, as a host does when playback starts.
+// (An LV2 host learns the latency from the plug-in's latency port, after a block.)
+void startPlaying (juce::AudioPluginInstance& plugin)
+{
+    plugin.prepareToPlay (hostSampleRate, hostBlockSize);
+    juce::AudioBuffer<float> silence (plugin.getTotalNumOutputChannels(), hostBlockSize);
+    silence.clear();
+    juce::MidiBuffer midi;
+    plugin.processBlock (silence, midi);
+}
+
+int describe (juce::AudioPluginInstance& plugin, const Options&)
+{
+    startPlaying (plugin);
+
+    std::cout << "name: " << plugin.getName() << "\n"
+              << "latency: " << plugin.getLatencySamples() << "\n"
+              << "parameters: " << plugin.getParameters().size() << "\n";
+
+    for (auto* parameter : plugin.getParameters())
+        std::cout << "  " << parameter->getParameterIndex() << " " << parameter->getName (100)
+                  << " = " << parameter->getCurrentValueAsText() << "\n";
+
+    std::cout << "programs: " << plugin.getNumPrograms() << "\n";
+
+    for (int i = 0; i < plugin.getNumPrograms(); ++i)
+        std::cout << "  " << i << " " << plugin.getProgramName (i) << "\n";
+
+    plugin.releaseResources();
+    return 0;
+}
+
+//==============================================================================
+class CheckReport
+{
+public:
+    void expect (bool passed, const juce::String& what, const juce::String& detail = {})
+    {
+        std::cout << (passed ? "PASS " : "FAIL ") << what << (passed || detail.isEmpty() ? "" : ": " + detail) << "\n";
+        (passed ? numPassed : numFailed)++;
+    }
+
+    int finish() const
+    {
+        std::cout << numPassed << " passed, " << numFailed << " failed\n";
+        return numFailed == 0 ? 0 : 1;
+    }
+
+private:
+    int numPassed = 0, numFailed = 0;
+};
+
+// Parameters a format wrapper adds by itself.
+const juce::StringArray formatParameterNames { "Bypass", "Program" };
+
+juce::AudioProcessorParameter* findParameter (juce::AudioPluginInstance& plugin, const juce::String& name)
+{
+    for (auto* parameter : plugin.getParameters())
+        if (parameter->getName (100) == name)
+            return parameter;
+
+    return nullptr;
+}
+
+// Each format lists the parameters in its own order and may add parameters of its own:
+// a bypass, and (VST3) a program selector. Every product parameter must be there exactly
+// once, and nothing else.
+void checkParameters (juce::AudioPluginInstance& plugin, const juce::StringArray& parameterNames, CheckReport& report)
+{
+    std::map<juce::String, int> seen;
+    juce::StringArray unexpected;
+
+    for (auto* parameter : plugin.getParameters())
+    {
+        const auto name = parameter->getName (100);
+
+        if (parameterNames.contains (name))
+            ++seen[name];
+        else if (parameter != plugin.getBypassParameter() && ! formatParameterNames.contains (name))
+            unexpected.add (name);
+    }
+
+    juce::StringArray missing;
+    for (const auto& name : parameterNames)
+        if (seen[name] != 1)
+            missing.add (name);
+
+    report.expect (missing.isEmpty(), "every product parameter listed once", "missing or repeated: " + missing.joinIntoString (", "));
+    report.expect (unexpected.isEmpty(), "no parameters besides the product's and a bypass", "unexpected: " + unexpected.joinIntoString (", "));
+}
+
+// VST3 keeps the programs' order; LV2 has presets, which a host lists in any order.
+void checkPrograms (juce::AudioPluginInstance& plugin, const juce::StringArray& programNames, bool inOrder, CheckReport& report)
+{
+    juce::StringArray names, expected (programNames);
+    for (int i = 0; i < plugin.getNumPrograms(); ++i)
+        names.add (plugin.getProgramName (i));
+
+    const auto got = "got [" + names.joinIntoString (", ") + "]";
+
+    if (! inOrder)
+    {
+        names.sort (false);
+        expected.sort (false);
+    }
+
+    report.expect (names == expected, "the " + juce::String (expected.size()) + " factory programs" + (inOrder ? " in order" : ""), got);
+}
+
+// With Power off the plug-in passes its input delayed by exactly its latency, whatever
+// the engine sounds like; the first second lets the power switch's fade settle.
+void checkPassThrough (juce::AudioPluginInstance& plugin, int latency, CheckReport& report)
+{
+    constexpr int blockSize = hostBlockSize;
+    constexpr int settleSamples = (int) hostSampleRate;
+    constexpr int numBlocks = 2 * settleSamples / blockSize;
+
+    auto* power = findParameter (plugin, "Power");
+    report.expect (power != nullptr, "a \"Power\" parameter to switch off");
+    if (power == nullptr)
+        return;
+
+    power->setValue (0.0f);
+
+    auto input = [] (int channel, int index) { return (float) (0.4 * std::sin (0.013 * index * (channel + 1)) + 0.05 * ((index / 7) % 3 - 1)); };
+
+    juce::AudioBuffer<float> buffer (2, blockSize);
+    juce::MidiBuffer midi;
+    double deviation = 0.0;
+    double outputPower = 0.0;
+
+    for (int block = 0; block < numBlocks; ++block)
+    {
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < blockSize; ++i)
+                buffer.setSample (ch, i, input (ch, block * blockSize + i));
+
+        plugin.processBlock (buffer, midi);
+
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < blockSize; ++i)
+            {
+                const auto index = block * blockSize + i;
+                if (index < settleSamples)
+                    continue;
+                const auto out = (double) buffer.getSample (ch, i);
+                deviation = std::max (deviation, std::abs (out - input (ch, index - latency)));
+                outputPower += out * out;
+            }
+    }
+
+    report.expect (outputPower > 1.0, "with Power off the input comes out", "silent output");
+    report.expect (deviation < 1.0e-5, "with Power off the output is the input delayed by " + juce::String (latency) + " samples",
+                   "largest difference " + juce::String (deviation));
+}
+
+int check (juce::AudioPluginInstance& plugin, const Options& options)
+{
+    const auto expected = readExpectations (juce::File::getCurrentWorkingDirectory().getChildFile (options.expectationsFile));
+    CheckReport report;
+
+    report.expect (expected.name.isNotEmpty() && expected.latency >= 0 && ! expected.parameters.isEmpty(),
+                   "expectations read from " + options.expectationsFile);
+    report.expect (plugin.getName() == expected.name, "name is " + expected.name, "got \"" + plugin.getName() + "\"");
+
+    const auto layout = plugin.getBusesLayout();
+    report.expect (layout.inputBuses.size() == 1 && layout.outputBuses.size() == 1, "one input and one output bus");
+    report.expect (layout.getMainInputChannelSet() == juce::AudioChannelSet::stereo()
+                       && layout.getMainOutputChannelSet() == juce::AudioChannelSet::stereo(),
+                   "stereo in and out by default");
+
+    startPlaying (plugin);
+    report.expect (plugin.getLatencySamples() == expected.latency, "latency is " + juce::String (expected.latency) + " samples",
+                   "got " + juce::String (plugin.getLatencySamples()));
+
+    checkParameters (plugin, expected.parameters, report);
+    checkPrograms (plugin, expected.programs, options.format == "VST3", report);
+    checkPassThrough (plugin, expected.latency, report);
+
+    plugin.releaseResources();
+    return report.finish();
+}
+
+//==============================================================================
+int usage()
+{
+    std::cerr << "usage: kt650-host describe --format VST3|LV2 PLUGIN_BUNDLE\n"
+                 "       kt650-host check --format VST3|LV2 --expect EXPECTED.txt PLUGIN_BUNDLE\n";
+    return 2;
+}
+
+bool parseArguments (const juce::StringArray& args, Options& options)
+{
+    for (int i = 0; i < args.size(); ++i)
+    {
+        if (args[i] == "--format" && i + 1 < args.size())
+            options.format = args[++i];
+        else if (args[i] == "--expect" && i + 1 < args.size())
+            options.expectationsFile = args[++i];
+        else if (options.command.isEmpty())
+            options.command = args[i];
+        else if (options.plugin.isEmpty())
+            options.plugin = args[i];
+        else
+            return false;
+    }
+
+    return options.format.isNotEmpty() && options.plugin.isNotEmpty()
+        && (options.command != "check" || options.expectationsFile.isNotEmpty());
+}
+
+// Each command works on a loaded plug-in.
+const std::map<juce::String, std::function<int (juce::AudioPluginInstance&, const Options&)>> commands {
+    { "describe", describe },
+    { "check", check },
+};
+} // namespace
+
+int main (int argc, char* argv[])
+{
+    juce::ScopedJuceInitialiser_GUI juceRuntime;
+
+    juce::StringArray args;
+    for (int i = 1; i < argc; ++i)
+        args.add (juce::String::fromUTF8 (argv[i]));
+
+    Options options;
+    if (! parseArguments (args, options) || commands.count (options.command) == 0)
+        return usage();
+
+    juce::String error;
+    auto plugin = loadPlugin (options, error);
+
+    if (plugin == nullptr)
+    {
+        std::cerr << "kt650-host: cannot load the plug-in: " << error << "\n";
+        return 2;
+    }
+
+    return commands.at (options.command) (*plugin, options);
+}
