@@ -77,14 +77,8 @@ void Canvas::blend (int x, int y, Rgb c, float alpha)
 
 void Canvas::shade (const std::function<void (float, float, Rgb&, float&)>& shader)
 {
-    shade ({ 0, 0, width, height }, shader);
-}
-
-void Canvas::shade (juce::Rectangle<int> area, const std::function<void (float, float, Rgb&, float&)>& shader)
-{
-    area = area.getIntersection ({ 0, 0, width, height });
-    for (int y = area.getY(); y < area.getBottom(); ++y)
-        for (int x = area.getX(); x < area.getRight(); ++x)
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
         {
             Rgb c;
             float alpha = 0;
@@ -139,10 +133,8 @@ float capHeight (const juce::Font& font)
 juce::Path centredText (const juce::Font& font, const juce::String& text, juce::Point<float> centre)
 {
     auto outline = textOutline (font, text);
-    juce::GlyphArrangement glyphs;
-    glyphs.addLineOfText (font, text, 0.0f, 0.0f);
-    const auto advance = glyphs.getBoundingBox (0, -1, false).getWidth();
-    outline.applyTransform (juce::AffineTransform::translation (centre.x - advance * 0.5f, centre.y + capHeight (font) * 0.5f));
+    outline.applyTransform (juce::AffineTransform::translation (centre.x - outline.getBounds().getCentreX(),
+                                                                centre.y + capHeight (font) * 0.5f));
     return outline;
 }
 
@@ -151,6 +143,11 @@ void printText (juce::Graphics& g, const juce::Font& font, const juce::String& t
 {
     g.setColour (ink);
     g.fillPath (centredText (font, text, centre));
+}
+
+void castShadow (juce::Graphics& g, const juce::Path& outline, float blur, juce::Point<float> offset, float opacity)
+{
+    juce::DropShadow (juce::Colours::black.withAlpha (opacity), juce::roundToInt (blur), offset.roundToInt()).drawForPath (g, outline);
 }
 
 //==============================================================================

@@ -31,7 +31,6 @@ struct Rgb
 
     Rgb operator* (float k) const { return { r * k, g * k, b * k }; }
     Rgb operator+ (Rgb o) const { return { r + o.r, g + o.g, b + o.b }; }
-    Rgb operator* (Rgb o) const { return { r * o.r, g * o.g, b * o.b }; }
     juce::Colour toColour (float alpha = 1.0f) const
     {
         return juce::Colour::fromFloatRGBA (clamp01 (r), clamp01 (g), clamp01 (b), clamp01 (alpha));
@@ -82,17 +81,16 @@ public:
     int getWidth() const { return width; }
     int getHeight() const { return height; }
 
-    /** Composites colour c with opacity alpha over pixel (x, y). */
-    void blend (int x, int y, Rgb c, float alpha);
     /** Runs shade(x + 0.5, y + 0.5) for every pixel and composites what it returns. */
     void shade (const std::function<void (float px, float py, Rgb& colour, float& alpha)>& shader);
-    /** Like shade, but over a rectangle only. */
-    void shade (juce::Rectangle<int> area, const std::function<void (float px, float py, Rgb& colour, float& alpha)>& shader);
 
     juce::Image toImage (juce::Image::PixelFormat format) const;
 
 private:
     struct Pixel { float r = 0, g = 0, b = 0, a = 0; };
+    /** Composites colour c with opacity alpha over pixel (x, y). */
+    void blend (int x, int y, Rgb c, float alpha);
+
     int width, height;
     std::vector<Pixel> pixels;
 };
@@ -118,6 +116,9 @@ juce::Path centredText (const juce::Font& font, const juce::String& text, juce::
 /** Fills text centred on a point, as ink printed on a panel. */
 void printText (juce::Graphics& g, const juce::Font& font, const juce::String& text,
                 juce::Point<float> centre, juce::Colour ink);
+
+/** Soft shadow of a part mounted on the panel, cast away from the key light. */
+void castShadow (juce::Graphics& g, const juce::Path& outline, float blur, juce::Point<float> offset, float opacity);
 
 //==============================================================================
 /** Stacks frames vertically, frame 0 at the top; each frame is width x frameHeight. */

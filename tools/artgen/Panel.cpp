@@ -9,7 +9,7 @@ namespace artgen
 {
 namespace
 {
-    const juce::Rectangle<float> headBand { 40.0f, 652.0f, 1200.0f, 164.0f };
+    const juce::Rectangle<float> headBand { 46.0f, 652.0f, 1188.0f, 158.0f };
     constexpr float caseCorner = 16.0f;
 
     const juce::Colour printInk { 0xff221d18 };
@@ -26,11 +26,11 @@ namespace
     /** Hammered paint: a bumpy height field lit by the key light. */
     Rgb hammertone (float px, float py, Rgb paint, uint32_t seed)
     {
-        constexpr float cell = 15.0f;
+        constexpr float cell = 20.0f;
         auto height = [&] (float x, float y) { return fractalNoise (x / cell, y / cell, 3, seed); };
         const auto h = height (px, py);
-        const auto slopeX = (height (px + 1.0f, py) - h) * 8.0f;
-        const auto slopeY = (height (px, py + 1.0f) - h) * 8.0f;
+        const auto slopeX = (height (px + 1.0f, py) - h) * 7.0f;
+        const auto slopeY = (height (px, py + 1.0f) - h) * 7.0f;
         const auto n = Vec3::normalised (-slopeX, -slopeY, 1.0f);
         const auto flat = keyLight().z;
         return paint * (0.95f + 0.5f * (diffuse (n) - flat)) + rgb (255, 255, 255) * (0.04f * specular (n, 40.0f));
@@ -56,7 +56,9 @@ namespace
     void drawScrew (juce::Graphics& g, juce::Point<float> centre, float radius, float slotAngle)
     {
         const auto head = juce::Rectangle<float> (2.0f * radius, 2.0f * radius).withCentre (centre);
-        juce::DropShadow (juce::Colours::black.withAlpha (0.55f), static_cast<int> (radius * 0.6f), { 1, 2 }).drawForRectangle (g, head.toNearestInt());
+        juce::Path outline;
+        outline.addEllipse (head);
+        castShadow (g, outline, 0.6f * radius, { 1.0f, 2.0f }, 0.55f);
         juce::ColourGradient dome (juce::Colour (0xfff4f4f2), centre.x - 0.45f * radius, centre.y - 0.5f * radius,
                                    juce::Colour (0xff55565a), centre.x + 0.6f * radius, centre.y + 0.8f * radius, true);
         g.setGradientFill (dome);
@@ -197,9 +199,10 @@ namespace
     {
         const auto lamp = switchPlaces[0].bounds.toFloat();
         const auto centre = lamp.getCentre();
-        juce::ColourGradient glow (juce::Colour (0x38ffa030), centre, juce::Colour (0x00ffa030), centre.translated (75.0f, 0.0f), true);
+        constexpr float reach = 48.0f; // stops short of the nameplate above
+        juce::ColourGradient glow (juce::Colour (0x40ffa030), centre, juce::Colour (0x00ffa030), centre.translated (reach, 0.0f), true);
         g.setGradientFill (glow);
-        g.fillEllipse (juce::Rectangle<float> (150.0f, 150.0f).withCentre (centre));
+        g.fillEllipse (juce::Rectangle<float> (2.0f * reach, 2.0f * reach).withCentre (centre));
     }
 } // namespace
 

@@ -4,8 +4,6 @@ namespace artgen
 {
 namespace
 {
-    const auto shadowColour = juce::Colours::black.withAlpha (0.55f);
-
     /** A vertical chrome gradient: bright ceiling above, dark floor below, across `area`. */
     juce::ColourGradient chromeGradient (juce::Rectangle<float> area, bool vertical)
     {
@@ -18,6 +16,14 @@ namespace
         return gradient;
     }
 
+    /** Soft shadow of a round part mounted on the panel, cast down and to the right. */
+    void dropShadowUnder (juce::Graphics& g, juce::Rectangle<float> round, float unit)
+    {
+        juce::Path outline;
+        outline.addEllipse (round);
+        castShadow (g, outline, 0.06f * unit, { 0.02f * unit, 0.04f * unit }, 0.55f);
+    }
+
     void drawToggle (juce::Graphics& g, float w, float h, bool leverUp)
     {
         const juce::Point<float> pivot (w * 0.5f, h * 0.5f);
@@ -25,8 +31,7 @@ namespace
 
         // Chrome washer and hexagon nut holding the switch to the panel.
         const auto washer = juce::Rectangle<float> (0.58f * unit, 0.58f * unit).withCentre (pivot);
-        juce::DropShadow (shadowColour, static_cast<int> (0.06f * unit), { static_cast<int> (0.02f * unit), static_cast<int> (0.04f * unit) })
-            .drawForRectangle (g, washer.toNearestInt());
+        dropShadowUnder (g, washer, unit);
         g.setGradientFill (chromeGradient (washer, true));
         g.fillEllipse (washer);
         g.setColour (juce::Colours::black.withAlpha (0.5f));
@@ -53,8 +58,7 @@ namespace
         const auto ball = juce::Rectangle<float> (0.2f * unit, 0.2f * unit).withCentre (tip);
         lever.addEllipse (ball);
 
-        juce::DropShadow (shadowColour, static_cast<int> (0.07f * unit), { static_cast<int> (0.05f * unit), static_cast<int> (0.09f * unit) })
-            .drawForPath (g, lever);
+        castShadow (g, lever, 0.07f * unit, { 0.05f * unit, 0.09f * unit }, 0.55f);
         g.setGradientFill (chromeGradient (lever.getBounds(), false));
         g.fillPath (lever);
         juce::ColourGradient ballShine (juce::Colours::white, ball.getX() + 0.35f * ball.getWidth(), ball.getY() + 0.3f * ball.getHeight(),
@@ -105,8 +109,7 @@ namespace
 
         // Chrome collar around a black rubber cap that sinks when pressed.
         const auto collar = juce::Rectangle<float> (0.86f * unit, 0.86f * unit).withCentre (centre);
-        juce::DropShadow (shadowColour, static_cast<int> (0.06f * unit), { static_cast<int> (0.02f * unit), static_cast<int> (0.04f * unit) })
-            .drawForRectangle (g, collar.toNearestInt());
+        dropShadowUnder (g, collar, unit);
         g.setGradientFill (chromeGradient (collar, true));
         g.fillEllipse (collar);
         g.setColour (rgb (10, 10, 11).toColour());
@@ -115,8 +118,11 @@ namespace
 
         const auto cap = well.reduced (0.035f * unit).translated (0.0f, pressed ? 0.025f * unit : -0.01f * unit);
         if (! pressed)
-            juce::DropShadow (juce::Colours::black, static_cast<int> (0.05f * unit), { 0, static_cast<int> (0.03f * unit) })
-                .drawForRectangle (g, cap.toNearestInt());
+        {
+            juce::Path capOutline;
+            capOutline.addEllipse (cap);
+            castShadow (g, capOutline, 0.05f * unit, { 0.0f, 0.03f * unit }, 1.0f);
+        }
         const auto top = pressed ? rgb (40, 40, 42) : rgb (92, 92, 96);
         const auto bottom = pressed ? rgb (12, 12, 13) : rgb (18, 18, 20);
         g.setGradientFill (juce::ColourGradient (top.toColour(), cap.getX(), cap.getY(), bottom.toColour(), cap.getX(), cap.getBottom(), false));

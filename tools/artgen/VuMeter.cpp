@@ -46,7 +46,9 @@ void drawVuFace (juce::Graphics& g, const Typefaces& typefaces, bool lit)
 
     // Black bezel with a chamfered edge, the face sunk a little behind the glass.
     const auto bezel = window.expanded (10.0f, 9.0f);
-    juce::DropShadow (juce::Colours::black.withAlpha (0.5f), 8, { 2, 4 }).drawForRectangle (g, bezel.toNearestInt());
+    juce::Path outline;
+    outline.addRoundedRectangle (bezel, 7.0f);
+    castShadow (g, outline, 8.0f, { 2.0f, 4.0f }, 0.5f);
     g.setGradientFill (juce::ColourGradient (rgb (62, 62, 64).toColour(), bezel.getX(), bezel.getY(),
                                              rgb (10, 10, 11).toColour(), bezel.getX(), bezel.getBottom(), false));
     g.fillRoundedRectangle (bezel, 7.0f);
