@@ -1,0 +1,171 @@
+#!/usr/bin/env bash
+# Opens the KT-650 editor in a real window on a private X server and works it as a user
+# would: turns a knob, flips a switch, presses the tap button, switches Power off and on,
+# opens the settings menu and the About panel. Each step is judged from screenshots
+# against the panel art; through the JUCE host, the parameter changes the plug-in
+# reports are checked as well.
+#
+#   editor_window_test.sh standalone KT-650-APP SCREEN-CHECK ART-DIR OUT-DIR
+#   editor_window_test.sh VST3|LV2 BUNDLE SCREEN-CHECK ART-DIR OUT-DIR EDITOR-HOST
+#
+# Prints one line per check and "N passed, N failed"; exit 77 when Xvfb cannot start.
+set -uo pipefail
+
+mode=$1 target=$2 check=$3 art=$4 out=$5 host=${6:-}
+background="$art/product/Background.png"
+background_off="$art/product/BackgroundOff.png"
+about="$art/product/About.png"
+
+work=$(mktemp -d)
+mkdir -p "$out" "$work/home"
+pids=()
+cleanup() {
+    for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null; done
+    for pid in "${pids[@]}"; do wait "$pid" 2>/dev/null; done
+    rm -rf "$work"
+}
+trap cleanup EXIT
+
+passed=0 failed=0
+expect() { # expect DESCRIPTION COMMAND...
+    local what=$1; shift
+    if "$@"; then echo "PASS $what"; passed=$((passed + 1)); else echo "FAIL $what"; failed=$((failed + 1)); fi
+}
+finish() { echo "$passed passed, $failed failed"; [ "$failed" -eq 0 ]; exit $?; }
+
+# A private X server on a display number nobody uses.
+display=
+for n in $(seq $((100 + $$ % 400)) $((110 + $$ % 400))); do
+    [ -e "/tmp/.X$n-lock" ] && continue
+    Xvfb ":$n" -screen 0 1600x1000x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
+    xvfb=$!
+    for _ in $(seq 50); do
+        DISPLAY=":$n" xdotool getdisplaygeometry >/dev/null 2>&1 && { display=":$n"; break; }
+        kill -0 "$xvfb" 2>/dev/null || break
+        sleep 0.1
+    done
+    if [ -n "$display" ]; then
+        pids+=("$xvfb")
+        break
+    fi
+    kill "$xvfb" 2>/dev/null
+    wait "$xvfb" 2>/dev/null
+done
+export DISPLAY="$display"
+if [ -z "$DISPLAY" ]; then
+    echo "SKIP: Xvfb could not start: $(cat "$work/xvfb.log" 2>/dev/null | tail -1)"
+    exit 77
+fi
+
+# Our own home folder: the settings file and the Standalone's own settings land there.
+export HOME="$work/home"
+log="$work/app.log"
+if [ "$mode" = standalone ]; then
+    "$target" >"$log" 2>&1 &
+else
+    "$host" --format "$mode" "$target" >"$log" 2>&1 &
+fi
+pids+=($!)
+
+shot() { xwd -root -silent | convert xwd:- "$1"; }
+
+# The editor is wherever its window was put: find the panel photograph on the screen.
+EX= EY=
+for _ in $(seq 60); do
+    sleep 0.5
+    shot "$work/open.png"
+    if position=$("$check" locate "$work/open.png" "$background" 2>/dev/null); then
+        read -r EX EY <<<"$position"
+        break
+    fi
+done
+if [ -z "$EX" ]; then
+    echo "FAIL the editor shows the KT-650 panel (no panel found on the screen)"
+    cat "$log"
+    cp "$work/open.png" "$out/failed_open.png" 2>/dev/null
+    failed=$((failed + 1))
+    finish
+fi
+echo "editor at $EX,$EY"
+sleep 1
+shot "$work/open.png"
+
+# Panel coordinates to screen coordinates.
+at() { echo $((EX + $1)) $((EY + $2)); }
+shows() { "$check" shows "$1" "$EX" "$EY" "$background" "$background_off" "$about" 2>/dev/null; }
+differs() { # differs A B X Y W H: mean difference of a panel region in two screenshots
+    "$check" differs "$1" "$2" $((EX + $3)) $((EY + $4)) "$5" "$6"
+}
+changed() { awk -v d="$(differs "$@")" 'BEGIN { exit !(d > 2.0) }'; }
+unchanged() { awk -v d="$(differs "$@")" 'BEGIN { exit !(d < 0.5) }'; }
+settle() { sleep 0.8; }
+last_value() { grep "^parameter $1 " "$log" | tail -1 | awk '{ print $NF }'; }
+value_near() { awk -v v="$(last_value "$1")" -v want="$2" 'BEGIN { exit !(v != "" && v - want < 0.02 && want - v < 0.02) }'; }
+hosted() { [ "$mode" != standalone ]; }
+
+expect "the window shows the panel photograph, powered on" test "$(shows "$work/open.png")" = 1
+"$check" crop "$work/open.png" "$EX" "$EY" 1280 883 "$out/editor.png"
+
+# Input knob: 43 pixels up at normal sensitivity (215 px for the whole range) is +0.2.
+xdotool mousemove $(at 131 420) mousedown 1
+for y in 415 405 395 385 377; do xdotool mousemove $(at 131 $y); sleep 0.05; done
+xdotool mouseup 1
+settle; shot "$work/knob.png"
+expect "dragging the Input knob turns it" changed "$work/open.png" "$work/knob.png" 83 353 96 96
+expect "the Output knob stays" unchanged "$work/open.png" "$work/knob.png" 1097 353 96 96
+hosted && expect "the host sees In vol go to 0.7" value_near "In vol" 0.7
+
+# Send switch.
+xdotool mousemove $(at 108 594) click 1
+settle; shot "$work/send.png"
+expect "clicking Send flips the switch" changed "$work/knob.png" "$work/send.png" 72 569 72 50
+hosted && expect "the host sees Send go to Echo" value_near "Send" 1
+
+# Tap button: down while held, up on release.
+xdotool mousemove $(at 308 594) mousedown 1
+settle; shot "$work/tap_down.png"
+expect "the tap button shows pressed while held" changed "$work/send.png" "$work/tap_down.png" 283 569 51 50
+hosted && expect "Tap Tempo is 1 while the button is held" value_near "Tap Tempo" 1
+xdotool mouseup 1
+settle; shot "$work/tap_up.png"
+expect "the tap button comes up on release" unchanged "$work/send.png" "$work/tap_up.png" 283 569 51 50
+hosted && expect "Tap Tempo is 0 after release" value_near "Tap Tempo" 0
+
+# Power off with the right-hand switch; the lamp follows and the photograph goes dark.
+xdotool mousemove $(at 1170 594) click 1
+settle; shot "$work/off.png"
+expect "Power off shows the powered-off photograph" test "$(shows "$work/off.png")" = 2
+expect "the Power lamp follows the switch" changed "$work/tap_up.png" "$work/off.png" 86 133 90 90
+hosted && expect "the host sees Power off" value_near "Power" 0
+"$check" crop "$work/off.png" "$EX" "$EY" 1280 883 "$out/powered_off.png"
+
+xdotool mousemove $(at 131 178) click 1
+settle; shot "$work/on.png"
+expect "the Power lamp switches it on again" test "$(shows "$work/on.png")" = 1
+expect "the Power switch follows the lamp" unchanged "$work/tap_up.png" "$work/on.png" 1134 569 72 50
+hosted && expect "the host sees Power on" value_near "Power" 1
+
+# Right-click on the photograph opens the settings menu by the pointer; Escape closes it.
+xdotool mousemove $(at 640 500) click 3
+settle; shot "$work/menu.png"
+expect "a right-click opens the settings menu" changed "$work/on.png" "$work/menu.png" 440 300 400 400
+cp "$work/menu.png" "$out/menu.png"
+xdotool key Escape
+settle; shot "$work/menu_closed.png"
+if changed "$work/on.png" "$work/menu_closed.png" 440 300 400 400; then
+    xdotool mousemove $(at 640 820) click 1 # a click elsewhere closes it too
+    settle; shot "$work/menu_closed.png"
+fi
+expect "the menu closes again" unchanged "$work/on.png" "$work/menu_closed.png" 440 300 400 400
+
+# The strip across the top brings the About panel; a click on it sends it back.
+xdotool mousemove $(at 640 90) click 1
+settle; shot "$work/about.png"
+expect "the top strip shows the About panel" test "$(shows "$work/about.png")" = 3
+"$check" crop "$work/about.png" "$EX" "$EY" 1280 883 "$out/about.png"
+xdotool mousemove $(at 640 400) click 1
+settle; shot "$work/about_closed.png"
+expect "a click on the About panel hides it" test "$(shows "$work/about_closed.png")" = 1
+
+expect "the $mode editor is still running" kill -0 "${pids[1]}"
+finish
