@@ -31,6 +31,34 @@ namespace
         juce::Graphics& g;
         float left, top, width;
     };
+
+    /** Line drawing of the tape path: the loop, its guide rollers and capstan, the
+        record head and the three playback heads along its lower run. */
+    void drawTapePath (juce::Graphics& g, const Typefaces& typefaces, juce::Rectangle<float> area, juce::Colour ink)
+    {
+        const auto loop = area.reduced (10.0f, 24.0f);
+        const auto radius = 0.5f * loop.getHeight();
+        g.setColour (ink.withAlpha (0.85f));
+        g.drawRoundedRectangle (loop, radius, 3.0f);
+        for (const auto x : { loop.getX() + radius, loop.getRight() - radius })
+        {
+            const auto roller = juce::Rectangle<float> (1.3f * radius, 1.3f * radius).withCentre ({ x, loop.getCentreY() });
+            g.drawEllipse (roller, 1.5f);
+            g.fillEllipse (juce::Rectangle<float> (8.0f, 8.0f).withCentre (roller.getCentre()));
+        }
+
+        const auto font = makeFont (typefaces.legend, 15.0f, 0.1f);
+        const char* heads[] { "REC", "H1", "H2", "H3" };
+        const auto run = loop.getWidth() - 2.0f * radius;
+        for (int i = 0; i < 4; ++i)
+        {
+            const auto x = loop.getX() + radius + run * (0.12f + 0.25f * static_cast<float> (i));
+            const auto head = juce::Rectangle<float> (26.0f, 16.0f).withCentre ({ x, loop.getBottom() + 9.0f });
+            g.setColour (i == 0 ? juce::Colour (0xffa3261c) : ink);
+            g.fillRoundedRectangle (head, 3.0f);
+            printText (g, font, heads[i], { x, head.getBottom() + 14.0f }, ink);
+        }
+    }
 } // namespace
 
 juce::Image makeAboutPicture (const Typefaces& typefaces)
@@ -54,6 +82,8 @@ juce::Image makeAboutPicture (const Typefaces& typefaces)
                        "by tap or from the host's tempo, and shape the repeats with the tape bass and treble filters.",
                  ink, 0.0f);
 
+    drawTapePath (g, typefaces, { 100.0f, 430.0f, 660.0f, 150.0f }, ink);
+
     Column facts (g, { 840.0f, 214.0f, 360.0f, 400.0f });
     facts.print (heading, "SPECIFICATIONS", red, 12.0f);
     facts.print (makeFont (typefaces.legend, 20.0f),
@@ -70,7 +100,7 @@ juce::Image makeAboutPicture (const Typefaces& typefaces)
     credits.print (makeFont (typefaces.legend, 20.0f),
                    "Signal processing, tape model and spring reverb: the Orvalen DSP team\n"
                    "Panel, controls and artwork: the Orvalen design team\n"
-                   "Typefaces: Source Sans Pro and Open Sans (SIL Open Font License, Apache License 2.0)",
+                   "Typefaces: Source Sans Pro and Liberation Mono (SIL Open Font License), Open Sans (Apache License 2.0)",
                    cream.withAlpha (0.92f), 14.0f);
     credits.print (makeFont (typefaces.legend, 16.0f), "Click anywhere to return to the panel.", cream.withAlpha (0.6f), 0.0f);
     return picture;

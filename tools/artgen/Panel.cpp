@@ -319,6 +319,9 @@ PanelPictures makePanelPictures (const Typefaces& typefaces)
         for (const auto& place : switchPlaces)
             drawSwitchLegends (g, typefaces, place);
         drawHeadGroupTitles (g, typefaces);
+        // A printed rule between the echo controls above and the tape transport below.
+        g.setColour (printInk.withAlpha (0.75f));
+        g.drawLine (60.0f, 500.0f, 1220.0f, 500.0f, 1.2f);
         const auto peak = peakLampBounds.toFloat();
         printText (g, makeFont (typefaces.legend, 14.0f, 0.08f), "PEAK", { peak.getCentreX(), peak.getBottom() - 3.0f }, printInk);
     }
