@@ -4,9 +4,10 @@
 //
 //   kt650-editor-host --format VST3|LV2 [--seconds N] PLUGIN_BUNDLE
 //
-// Prints "editor WIDTH HEIGHT" once the window shows, then one line per change the
-// plug-in reports: "gesture NAME begin|end" and "parameter NAME VALUE" (VALUE is the
-// host's normalised 0..1 value). Quits after N seconds (default 600) or on SIGTERM.
+// Plays silence through the plug-in meanwhile. Prints "editor WIDTH HEIGHT" once the
+// window shows, then one line per change the plug-in reports: "gesture NAME begin|end"
+// and "parameter NAME VALUE" (VALUE is the host's normalised 0..1 value). Quits after
+// N seconds (default 600) or on SIGTERM.
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -105,6 +106,27 @@ private:
     juce::CriticalSection printLock;
 };
 
+// Runs the plug-in on silence, as a playing host would. LV2 plug-ins receive their UI's
+// parameter changes with the audio, so the host hears of them only while it processes.
+class SilentPlayback : private juce::Timer
+{
+public:
+    static constexpr int blockSize = 256;
+
+    explicit SilentPlayback (juce::AudioPluginInstance& p) : plugin (p), buffer (2, blockSize) { startTimer (5); }
+
+private:
+    void timerCallback() override
+    {
+        buffer.clear();
+        juce::MidiBuffer midi;
+        plugin.processBlock (buffer, midi);
+    }
+
+    juce::AudioPluginInstance& plugin;
+    juce::AudioBuffer<float> buffer;
+};
+
 class QuitWatcher : private juce::Timer
 {
 public:
@@ -159,7 +181,7 @@ int main (int argc, char* argv[])
         return 2;
     }
 
-    plugin->prepareToPlay (48000.0, 256);
+    plugin->prepareToPlay (48000.0, SilentPlayback::blockSize);
 
     {
         ParameterLog log (*plugin);
@@ -176,6 +198,7 @@ int main (int argc, char* argv[])
         editor->setVisible (true);
         std::cout << "editor " << editor->getWidth() << " " << editor->getHeight() << std::endl;
 
+        SilentPlayback playback (*plugin);
         QuitWatcher quitWatcher (seconds);
         juce::MessageManager::getInstance()->runDispatchLoop();
     }
