@@ -160,6 +160,7 @@ private:
     // Lifecycle (DspLifecycle.cpp).
     void rebuild();
     void reset();
+    void arrangeOversamplingFilters();
     void prepareImpulseResponse();
     bool isPrepared() const noexcept { return oversampling > 0; }
     void stepMeter (double input) noexcept;
@@ -213,8 +214,11 @@ private:
     bool dropoutsOn = false;
     int dropoutThresholdN = 0;
 
-    // Oversampling filters, rows laid out as ResamplingFIR.h describes.
-    std::array<double, maxOversampling * interpolationTaps> interpolationTable {};
+    // Oversampling filters (ResamplingFIR.h), stored in the order of the delay-line
+    // history they meet (oldest sample first) so the FIRs vectorise: the interpolation
+    // table holds, per history sample, the coefficient of each of the four phases (zero
+    // beyond OS); the decimation table one coefficient per history sample.
+    std::array<double, interpolationTaps * maxOversampling> interpolationTable {};
     std::array<double, DSP::firOrderPerFactor * maxOversampling + 1> decimationTable {};
 
     // Delay lines.
@@ -225,9 +229,12 @@ private:
     std::array<DSP::CircularBuffer, numHeads> tapeLoops;
     int wowLength = 0;
 
-    // Oscillators.
+    // Oscillators. The three flutter oscillators share one clock and frequency and differ
+    // only by their random phases, so their sum is one sinusoid: W = 1.5 + 0.5 *
+    // (sin(theta) * sum of cos(phase) + cos(theta) * sum of sin(phase)).
     DSP::SineLfo hum;
-    std::array<DSP::SineLfo, numHeads> flutter;
+    DSP::SineLfo flutter;
+    double flutterCosineSum = 0.0, flutterSineSum = 0.0;
     DSP::SineLfo dropoutClock;
 
     // Filters: coefficients and per-channel states (first order: one state each).

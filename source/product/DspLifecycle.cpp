@@ -159,8 +159,7 @@ void KT650Dsp::rebuild()
     dcBlocker = DSP::highPass (dcBlockerHz, fs, 1.0);
 
     oversampling = oversamplingFor (fs);
-    DSP::upsamplingFIR (interpolationTable.data(), oversampling);
-    DSP::downsamplingFIR (decimationTable.data(), oversampling);
+    arrangeOversamplingFilters();
     interpolationHistory.realloc (numChannels, interpolationTaps);
     decimationHistory.realloc (numChannels, DSP::downsamplingTableSize (oversampling));
 
@@ -175,10 +174,13 @@ void KT650Dsp::rebuild()
     wowLength = (int) (wowSeconds * C);
     wowDelay.realloc (numChannels, wowLength + 1);
 
-    for (auto& oscillator : flutter)
+    flutter.timeStep = 1.0 / C;
+    flutterCosineSum = flutterSineSum = 0.0;
+    for (int k = 0; k < 3; ++k)
     {
-        oscillator.timeStep = 1.0 / C;
-        oscillator.phaseOffset = 2.0 * pi * (0.5 * DSP::frand (randomState) + 0.5);
+        const double phase = 2.0 * pi * (0.5 * DSP::frand (randomState) + 0.5);
+        flutterCosineSum += std::cos (phase);
+        flutterSineSum += std::sin (phase);
     }
 
     saturation.fill();
@@ -224,6 +226,26 @@ void KT650Dsp::rebuild()
     setDefaultParameters();
 }
 
+void KT650Dsp::arrangeOversamplingFilters()
+{
+    // Designed by phase, newest sample on tap 0 (ResamplingFIR.h).
+    std::array<double, maxOversampling * interpolationTaps> byPhase {};
+    DSP::upsamplingFIR (byPhase.data(), oversampling);
+    interpolationTable.fill (0.0);
+    for (int k = 0; k < interpolationTaps; ++k)
+        for (int phase = 0; phase < oversampling; ++phase)
+            interpolationTable[(size_t) (k * maxOversampling + phase)] = byPhase[(size_t) (phase * interpolationTaps + interpolationTaps - 1 - k)];
+
+    // Decimation reads the history before the push: tap 0 meets the oldest sample (the
+    // one the push overwrites), tap j the sample pushed j pushes earlier.
+    std::array<double, DSP::firOrderPerFactor * maxOversampling + 1> taps {};
+    DSP::downsamplingFIR (taps.data(), oversampling);
+    const int n = DSP::downsamplingTableSize (oversampling);
+    decimationTable[0] = taps[0];
+    for (int k = 1; k < n; ++k)
+        decimationTable[(size_t) k] = taps[(size_t) (n - k)];
+}
+
 void KT650Dsp::prepareImpulseResponse()
 {
     const auto plan = DSP::planImpulseResponseConversion (sampleRate);
@@ -254,8 +276,7 @@ void KT650Dsp::reset()
 
     hum.resetClocks();
     dropoutClock.resetClocks();
-    for (auto& oscillator : flutter)
-        oscillator.resetClocks();
+    flutter.resetClocks();
 
     interpolationHistory.clear();
     decimationHistory.clear();

@@ -3,6 +3,7 @@
 // decimation, reverb return, output stage, power cross-fade and meter.
 #include "product/Dsp.h"
 
+#include "framework/dsp/Fir.h"
 #include "framework/dsp/Random.h"
 #include "product/DspTables.h"
 
@@ -145,8 +146,7 @@ double KT650Dsp::renderBaseSample (int index, const Frame& frame)
         const double x = inputCopy[(size_t) ch][(size_t) index];
         dryDelayed[ch] = dryDelay.readThenPush (ch, x);
         interpolationHistory.push (ch, x);
-        for (int phase = 0; phase < os; ++phase)
-            upsampled[ch][phase] = interpolationHistory.fir (ch, interpolationTable.data() + phase * interpolationTaps);
+        DSP::multiDotProduct<interpolationTaps, maxOversampling> (interpolationHistory.history (ch), interpolationTable.data(), upsampled[ch]);
     }
 
     for (int phase = 0; phase < os; ++phase)
@@ -163,7 +163,7 @@ double KT650Dsp::renderBaseSample (int index, const Frame& frame)
     {
         // Decimate from the history as it stands, then add this base sample's outputs: with
         // the interpolator's centre this puts the processed signal exactly 32 samples late.
-        const double decimated = decimationHistory.firBeforePush (ch, decimationTable.data());
+        const double decimated = DSP::dotProduct (decimationHistory.history (ch), decimationTable.data(), decimationHistory.getLength());
         for (int phase = 0; phase < os; ++phase)
             decimationHistory.push (ch, processed[ch][phase]);
 

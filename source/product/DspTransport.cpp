@@ -13,6 +13,11 @@ namespace OVL
 {
 using namespace KT650Tables;
 
+namespace
+{
+constexpr double pi = 3.141592653589793;
+}
+
 void KT650Dsp::setTape()
 {
     if (! isPrepared())
@@ -122,26 +127,25 @@ KT650Dsp::Modulation KT650Dsp::stepModulation (const Frame& frame) noexcept
 {
     // Every channel's clock of an oscillator starts at 0 at the reset and advances by the
     // same step, so all channels read the same value: channel 0's clock stands for all.
+    // A sine whose value is about to be multiplied by 0 is not evaluated; its clock still
+    // runs.
     Modulation m;
-    m.hum = hum.tick (0);
+    m.hum = frame.noiseFloor != 0.0 ? hum.tick (0) : (hum.advance (0), 0.0);
 
-    double w = 0.0;
-    for (auto& oscillator : flutter)
+    flutter.frequency = frame.flutterFrequency;
+    flutter.period = 1.0 / frame.flutterFrequency;
+    const double flutterTime = flutter.advance (0);
+    if (frame.wowDepth != 0.0)
     {
-        oscillator.frequency = frame.flutterFrequency;
-        oscillator.period = 1.0 / frame.flutterFrequency;
-        w += 0.5 + 0.5 * oscillator.tick (0);
+        const double theta = 2.0 * pi * flutter.frequency * flutterTime;
+        const double w = 1.5 + 0.5 * (std::sin (theta) * flutterCosineSum + std::cos (theta) * flutterSineSum);
+        m.wowDelay = w * frame.wowDepth;
     }
-    m.wowDelay = w * frame.wowDepth;
+    else
+        m.wowDelay = 0.0;
 
     // The dropout clock runs whether or not dropouts are on.
-    if (dropoutsOn)
-        m.dropoutLevel = std::clamp (dropoutClock.tick (0), 0.0, 1.0);
-    else
-    {
-        dropoutClock.advance (0);
-        m.dropoutLevel = 0.0;
-    }
+    m.dropoutLevel = dropoutsOn ? std::clamp (dropoutClock.tick (0), 0.0, 1.0) : (dropoutClock.advance (0), 0.0);
     return m;
 }
 
@@ -154,11 +158,9 @@ double KT650Dsp::runTapeLoop (int head, int channel, double record, const Frame&
     const double saturated = saturation.saturate (feedbackValue + record, frame.headroom);
     const double recorded = DSP::processFirstOrder (recordHighPass, states.recordHighPass[(size_t) head],
                                                     DSP::processFirstOrder (recordLowPass, states.recordLowPass[(size_t) head], saturated));
-    auto& loop = tapeLoops[(size_t) head];
-    loop.push (channel, recorded);
 
     // Play back.
-    double played = loop.readFractional (channel, frame.headDelay[(size_t) head]);
+    double played = tapeLoops[(size_t) head].pushThenReadFractional (channel, recorded, frame.headDelay[(size_t) head]);
     if (head == 0) // head 1 at zero delay plays the record chain directly
         played = recorded + (played - recorded) * frame.head1Active;
     const double y = DSP::processFirstOrder (frame.tapeBassHighPass, states.tapeBass[(size_t) head],
@@ -204,8 +206,7 @@ void KT650Dsp::closeTrebleForDropout (const Frame& frame)
 
 double KT650Dsp::applyWowFlutter (int channel, double x, const Modulation& modulation) noexcept
 {
-    wowDelay.push (channel, x);
-    return wowDelay.readFractional (channel, modulation.wowDelay);
+    return wowDelay.pushThenReadFractional (channel, x, modulation.wowDelay);
 }
 
 } // namespace OVL

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <deque>
+#include <iterator>
 #include <random>
 #include <vector>
 
@@ -87,41 +88,26 @@ TEST (CircularBuffer, FractionalReadAtAndBeyondTheEndStaysInside)
     EXPECT_EQ (f.line.readFractional (0, 1.0e9), oldest);
 }
 
-TEST (CircularBuffer, FirWeighsNewestSampleWithFirstCoefficient)
+TEST (CircularBuffer, PushThenReadFractionalEqualsPushFollowedByRead)
 {
-    for (int length : { 1, 3, 4, 33, 129 })
-    {
-        FilledLine f (2, length, 3 * length + 1);
-        std::vector<double> h ((size_t) length);
-        for (int j = 0; j < length; ++j)
-            h[(size_t) j] = 0.1 * (j + 1) - 0.01 * j * j;
-
+    FilledLine separate (2, 9, 20), combined (2, 9, 20);
+    const double delays[] = { 0.0, 0.5, 1.25, 3.999, 7.0, 7.5, 8.0, 12.0 };
+    for (int n = 0; n < 40; ++n)
         for (int ch = 0; ch < 2; ++ch)
         {
-            double expected = 0.0;
-            for (int j = 0; j < length; ++j)
-                expected += h[(size_t) j] * f.pushed[(size_t) ch][(size_t) j];
-            EXPECT_NEAR (f.line.fir (ch, h.data()), expected, 1e-12) << "length " << length;
+            const double x = 0.01 * n - ch;
+            const double delay = delays[(size_t) (n + ch) % std::size (delays)];
+            separate.line.push (ch, x);
+            ASSERT_EQ (combined.line.pushThenReadFractional (ch, x, delay), separate.line.readFractional (ch, delay)) << n;
         }
-    }
 }
 
-TEST (CircularBuffer, FirBeforePushPutsTheOldestSampleOnTapZero)
+TEST (CircularBuffer, HistoryIsContiguousOldestFirst)
 {
-    for (int length : { 2, 5, 65, 129 })
-    {
-        FilledLine f (1, length, 2 * length + 3);
-        std::vector<double> g ((size_t) length);
-        for (int j = 0; j < length; ++j)
-            g[(size_t) j] = 1.0 / (1.0 + j);
-
-        // Tap 0 takes the sample pushed `length` pushes earlier, tap j the one pushed j
-        // pushes earlier (pushed[j - 1], since pushed[0] is the last push).
-        double expected = g[0] * f.pushed[0][(size_t) length - 1];
-        for (int j = 1; j < length; ++j)
-            expected += g[(size_t) j] * f.pushed[0][(size_t) j - 1];
-        EXPECT_NEAR (f.line.firBeforePush (0, g.data()), expected, 1e-12) << "length " << length;
-    }
+    FilledLine f (2, 6, 17);
+    for (int ch = 0; ch < 2; ++ch)
+        for (int k = 0; k < 6; ++k)
+            EXPECT_EQ (f.line.history (ch)[k], f.pushed[(size_t) ch][(size_t) (5 - k)]) << "channel " << ch << " index " << k;
 }
 
 TEST (CircularBuffer, ClearZeroesSamplesAndRestartsPositions)

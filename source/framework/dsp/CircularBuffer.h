@@ -51,13 +51,20 @@ public:
     // delay must be >= 0; delays at or beyond length - 1 read the oldest sample.
     double readFractional (int channel, double delay) const noexcept
     {
-        const int i = (int) delay;
-        const double* newest = channelData[(size_t) channel] + writePositions[(size_t) channel] - 1 + length;
-        if (i >= length - 1)
-            return newest[1 - length];
-        const double a = newest[-i];
-        const double b = newest[-i - 1];
-        return a + (b - a) * (delay - i);
+        return readBack (channelData[(size_t) channel] + writePositions[(size_t) channel] - 1 + length, delay);
+    }
+
+    // push (channel, x) followed by readFractional (channel, delay), in one step.
+    double pushThenReadFractional (int channel, double x, double delay) noexcept
+    {
+        int& p = writePositions[(size_t) channel];
+        double* s = channelData[(size_t) channel];
+        s[p] = x;
+        s[p + length] = x;
+        const double* newest = s + p + length;
+        if (++p == length)
+            p = 0;
+        return readBack (newest, delay);
     }
 
     // Returns the sample pushed `length` pushes ago, then pushes x: a delay of exactly
@@ -69,22 +76,24 @@ public:
         return delayed;
     }
 
-    // After a push: sum of h[j] * (the sample pushed j pushes before the last one), over
-    // j = 0..length - 1 (the newest sample meets the first coefficient). The FIRs sum in
-    // four interleaved partial sums so the compiler can vectorise them.
-    double fir (int channel, const double* h) const noexcept;
-
-    // Before a push: g[0] * (the oldest sample, the one the next push overwrites) plus
-    // sum of g[j] * (the sample pushed j pushes earlier) over j = 1..length - 1.
-    double firBeforePush (int channel, const double* g) const noexcept;
-
-    // The channel's last `length` samples, oldest first (index length - 1 is the newest).
+    // The channel's last `length` samples, oldest first (index length - 1 is the newest),
+    // contiguous: the window FIRs run over (see Fir.h).
     const double* history (int channel) const noexcept
     {
         return channelData[(size_t) channel] + writePositions[(size_t) channel];
     }
 
 private:
+    // The fractional read, from the mirrored copy of the newest sample backwards.
+    double readBack (const double* newest, double delay) const noexcept
+    {
+        const int i = (int) delay;
+        if (i >= length - 1)
+            return newest[1 - length];
+        const double a = newest[-i];
+        return a + (newest[-i - 1] - a) * (delay - i);
+    }
+
     int numChannels = 0;
     int length = 0;
     std::vector<double> storage;          // numChannels * 2 * length

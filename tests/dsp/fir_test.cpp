@@ -1,0 +1,44 @@
+#include "framework/dsp/Fir.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+using namespace OVL::DSP;
+
+TEST (Fir, DotProductMatchesPlainSumForEveryLength)
+{
+    for (int n : { 0, 1, 3, 4, 5, 33, 65, 129 })
+    {
+        std::vector<double> a ((size_t) n), b ((size_t) n);
+        double expected = 0.0;
+        for (int k = 0; k < n; ++k)
+        {
+            a[(size_t) k] = 0.5 + 0.25 * k;
+            b[(size_t) k] = (k % 3) - 1.0 / (k + 1);
+            expected += a[(size_t) k] * b[(size_t) k];
+        }
+        EXPECT_NEAR (dotProduct (a.data(), b.data(), n), expected, 1e-12 * (1 + n * n)) << n;
+    }
+}
+
+TEST (Fir, MultiDotProductRunsOneFirPerLane)
+{
+    constexpr int lanes = 4, n = 33;
+    std::vector<double> x (n), table (n * lanes);
+    for (int k = 0; k < n; ++k)
+    {
+        x[(size_t) k] = 1.0 / (k + 2);
+        for (int p = 0; p < lanes; ++p)
+            table[(size_t) (k * lanes + p)] = (p + 1) * (k % 5) - 0.1 * p;
+    }
+    double out[lanes];
+    multiDotProduct<n, lanes> (x.data(), table.data(), out);
+    for (int p = 0; p < lanes; ++p)
+    {
+        double expected = 0.0;
+        for (int k = 0; k < n; ++k)
+            expected += table[(size_t) (k * lanes + p)] * x[(size_t) k];
+        EXPECT_NEAR (out[p], expected, 1e-13) << "lane " << p;
+    }
+}
