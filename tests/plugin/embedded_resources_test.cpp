@@ -310,6 +310,51 @@ TEST (EmbeddedImages, PoweredOffPanelDiffersOnlyWhereLampsAndMeterAre)
     EXPECT_EQ (largestDifference (on, off, { 100, 1300, 2300, 300 }), 0);
 }
 
+/** Spread of luminance along a radial segment from a centre, in picture pixels. */
+float radialContrast (const juce::Image& picture, juce::Point<float> centre, float angleDegrees, float from, float to)
+{
+    const juce::Image::BitmapData pixels (picture, juce::Image::BitmapData::readOnly);
+    const auto a = angleDegrees * juce::MathConstants<float>::pi / 180.0f;
+    float lowest = 1.0f, highest = 0.0f;
+    for (auto r = from; r <= to; r += 0.5f)
+    {
+        const auto c = pixels.getPixelColour (juce::roundToInt (centre.x + r * std::sin (a)), juce::roundToInt (centre.y - r * std::cos (a)));
+        lowest = std::min (lowest, luminance (c));
+        highest = std::max (highest, luminance (c));
+    }
+    return highest - lowest;
+}
+
+TEST (EmbeddedImages, PanelPrintsEachKnobsScaleAroundItsCentre)
+{
+    // Knob centres and sizes of the editor's panel, in logical pixels.
+    const struct { int x, y, size; } knobs[] = {
+        { 131, 401, 96 }, { 1145, 401, 96 }, { 581, 401, 96 }, { 722, 401, 96 }, { 866, 401, 96 },
+        { 581, 224, 96 }, { 722, 224, 96 }, { 866, 224, 96 },
+        { 430, 594, 64 }, { 533, 594, 64 }, { 636, 594, 64 }, { 738, 594, 64 }, { 842, 594, 64 }, { 945, 594, 64 },
+        { 112, 742, 64 }, { 210, 742, 64 }, { 308, 742, 64 }, { 430, 742, 64 }, { 528, 742, 64 }, { 626, 742, 64 },
+        { 749, 742, 64 }, { 847, 742, 64 }, { 945, 742, 64 }, { 1066, 742, 64 }, { 1168, 742, 64 },
+    };
+    const auto panel = decode (Group::plugin, "Background_png");
+    for (const auto& knob : knobs)
+    {
+        SCOPED_TRACE (juce::String (knob.x) + ", " + juce::String (knob.y));
+        const juce::Point<float> centre (2.0f * knob.x, 2.0f * knob.y);
+        const auto from = 2.0f * 0.43f * knob.size, to = 2.0f * 0.55f * knob.size;
+        // Marks just outside the knob where its frames point (every 30 degrees from
+        // 7 o'clock to 5 o'clock), bare paint halfway between them.
+        for (int mark = 0; mark <= 10; ++mark)
+        {
+            const auto angle = -150.0f + 30.0f * static_cast<float> (mark);
+            EXPECT_GT (radialContrast (panel, centre, angle, from, to), 0.45f) << "mark " << mark;
+            if (mark < 10)
+                EXPECT_LT (radialContrast (panel, centre, angle + 15.0f, from, to), 0.3f) << "after mark " << mark;
+        }
+        // Nothing printed below the knob, where the sweep leaves its gap.
+        EXPECT_LT (radialContrast (panel, centre, 180.0f, from, to), 0.3f);
+    }
+}
+
 //==============================================================================
 TEST (ResourceLookup, FindsNamesOnlyInTheirOwnGroup)
 {
