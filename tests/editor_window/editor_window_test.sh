@@ -32,6 +32,18 @@ expect() { # expect DESCRIPTION COMMAND...
     if "$@"; then echo "PASS $what"; passed=$((passed + 1)); else echo "FAIL $what"; failed=$((failed + 1)); fi
 }
 finish() { echo "$passed passed, $failed failed"; [ "$failed" -eq 0 ]; exit $?; }
+# The same, retried for a few seconds: under load a window may draw or a host may hear
+# of a change late. With a screenshot name, that screenshot is taken again each time.
+expect_soon() { # expect_soon DESCRIPTION [--shot NAME] COMMAND...
+    local what=$1 name=; shift
+    if [ "$1" = --shot ]; then name=$2; shift 2; fi
+    for _ in $(seq 25); do
+        [ -n "$name" ] && shot "$work/$name.png"
+        "$@" && { echo "PASS $what"; passed=$((passed + 1)); return; }
+        sleep 0.4
+    done
+    echo "FAIL $what"; failed=$((failed + 1))
+}
 
 # A private X server on a display number nobody uses.
 display=
@@ -92,80 +104,68 @@ shot "$work/open.png"
 
 # Panel coordinates to screen coordinates.
 at() { echo $((EX + $1)) $((EY + $2)); }
-shows() { "$check" shows "$1" "$EX" "$EY" "$background" "$background_off" "$about" 2>/dev/null; }
+# Which art the panel shows: 1 the photograph, 2 the powered-off photograph, 3 About.
+shows_art() { [ "$("$check" shows "$1" "$EX" "$EY" "$background" "$background_off" "$about" 2>/dev/null)" = "$2" ]; }
 differs() { # differs A B X Y W H: mean difference of a panel region in two screenshots
     "$check" differs "$1" "$2" $((EX + $3)) $((EY + $4)) "$5" "$6"
 }
 changed() { awk -v d="$(differs "$@")" 'BEGIN { exit !(d > 2.0) }'; }
 unchanged() { awk -v d="$(differs "$@")" 'BEGIN { exit !(d < 0.5) }'; }
-settle() { sleep 0.8; }
 last_value() { grep "^parameter $1 " "$log" | tail -1 | awk '{ print $NF }'; }
 value_near() { awk -v v="$(last_value "$1")" -v want="$2" 'BEGIN { exit !(v != "" && v - want < 0.02 && want - v < 0.02) }'; }
 hosted() { [ "$mode" != standalone ]; }
 
-expect "the window shows the panel photograph, powered on" test "$(shows "$work/open.png")" = 1
+expect "the window shows the panel photograph, powered on" shows_art "$work/open.png" 1
 "$check" crop "$work/open.png" "$EX" "$EY" 1280 883 "$out/editor.png"
 
 # Input knob: 43 pixels up at normal sensitivity (215 px for the whole range) is +0.2.
 xdotool mousemove $(at 131 420) mousedown 1
 for y in 415 405 395 385 377; do xdotool mousemove $(at 131 $y); sleep 0.05; done
 xdotool mouseup 1
-settle; shot "$work/knob.png"
-expect "dragging the Input knob turns it" changed "$work/open.png" "$work/knob.png" 83 353 96 96
+expect_soon "dragging the Input knob turns it" --shot knob changed "$work/open.png" "$work/knob.png" 83 353 96 96
 expect "the Output knob stays" unchanged "$work/open.png" "$work/knob.png" 1097 353 96 96
-hosted && expect "the host sees In vol go to 0.7" value_near "In vol" 0.7
+hosted && expect_soon "the host sees In vol go to 0.7" value_near "In vol" 0.7
 
 # Send switch.
 xdotool mousemove $(at 108 594) click 1
-settle; shot "$work/send.png"
-expect "clicking Send flips the switch" changed "$work/knob.png" "$work/send.png" 72 569 72 50
-hosted && expect "the host sees Send go to Echo" value_near "Send" 1
+expect_soon "clicking Send flips the switch" --shot send changed "$work/knob.png" "$work/send.png" 72 569 72 50
+hosted && expect_soon "the host sees Send go to Echo" value_near "Send" 1
 
 # Tap button: down while held, up on release.
 xdotool mousemove $(at 308 594) mousedown 1
-settle; shot "$work/tap_down.png"
-expect "the tap button shows pressed while held" changed "$work/send.png" "$work/tap_down.png" 283 569 51 50
-hosted && expect "Tap Tempo is 1 while the button is held" value_near "Tap Tempo" 1
+expect_soon "the tap button shows pressed while held" --shot tap_down changed "$work/send.png" "$work/tap_down.png" 283 569 51 50
+hosted && expect_soon "Tap Tempo is 1 while the button is held" value_near "Tap Tempo" 1
 xdotool mouseup 1
-settle; shot "$work/tap_up.png"
-expect "the tap button comes up on release" unchanged "$work/send.png" "$work/tap_up.png" 283 569 51 50
-hosted && expect "Tap Tempo is 0 after release" value_near "Tap Tempo" 0
+expect_soon "the tap button comes up on release" --shot tap_up unchanged "$work/send.png" "$work/tap_up.png" 283 569 51 50
+hosted && expect_soon "Tap Tempo is 0 after release" value_near "Tap Tempo" 0
 
 # Power off with the right-hand switch; the lamp follows and the photograph goes dark.
 xdotool mousemove $(at 1170 594) click 1
-settle; shot "$work/off.png"
-expect "Power off shows the powered-off photograph" test "$(shows "$work/off.png")" = 2
+expect_soon "Power off shows the powered-off photograph" --shot off shows_art "$work/off.png" 2
 expect "the Power lamp follows the switch" changed "$work/tap_up.png" "$work/off.png" 86 133 90 90
-hosted && expect "the host sees Power off" value_near "Power" 0
+hosted && expect_soon "the host sees Power off" value_near "Power" 0
 "$check" crop "$work/off.png" "$EX" "$EY" 1280 883 "$out/powered_off.png"
 
 xdotool mousemove $(at 131 178) click 1
-settle; shot "$work/on.png"
-expect "the Power lamp switches it on again" test "$(shows "$work/on.png")" = 1
+expect_soon "the Power lamp switches it on again" --shot on shows_art "$work/on.png" 1
 expect "the Power switch follows the lamp" unchanged "$work/tap_up.png" "$work/on.png" 1134 569 72 50
-hosted && expect "the host sees Power on" value_near "Power" 1
+hosted && expect_soon "the host sees Power on" value_near "Power" 1
 
-# Right-click on the photograph opens the settings menu by the pointer; Escape closes it.
+# Right-click on the photograph opens the settings menu by the pointer; Escape, or a
+# click elsewhere, closes it.
 xdotool mousemove $(at 640 500) click 3
-settle; shot "$work/menu.png"
-expect "a right-click opens the settings menu" changed "$work/on.png" "$work/menu.png" 440 300 400 400
+expect_soon "a right-click opens the settings menu" --shot menu changed "$work/on.png" "$work/menu.png" 440 300 400 400
 cp "$work/menu.png" "$out/menu.png"
 xdotool key Escape
-settle; shot "$work/menu_closed.png"
-if changed "$work/on.png" "$work/menu_closed.png" 440 300 400 400; then
-    xdotool mousemove $(at 640 820) click 1 # a click elsewhere closes it too
-    settle; shot "$work/menu_closed.png"
-fi
-expect "the menu closes again" unchanged "$work/on.png" "$work/menu_closed.png" 440 300 400 400
+xdotool mousemove $(at 640 870) click 1 # on the bar, where a click does nothing else
+expect_soon "the menu closes again" --shot menu_closed unchanged "$work/on.png" "$work/menu_closed.png" 440 300 400 400
 
 # The strip across the top brings the About panel; a click on it sends it back.
 xdotool mousemove $(at 640 90) click 1
-settle; shot "$work/about.png"
-expect "the top strip shows the About panel" test "$(shows "$work/about.png")" = 3
+expect_soon "the top strip shows the About panel" --shot about shows_art "$work/about.png" 3
 "$check" crop "$work/about.png" "$EX" "$EY" 1280 883 "$out/about.png"
 xdotool mousemove $(at 640 400) click 1
-settle; shot "$work/about_closed.png"
-expect "a click on the About panel hides it" test "$(shows "$work/about_closed.png")" = 1
+expect_soon "a click on the About panel hides it" --shot about_closed shows_art "$work/about_closed.png" 1
 
 expect "the $mode editor is still running" kill -0 "${pids[1]}"
 finish
