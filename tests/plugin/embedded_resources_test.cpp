@@ -348,7 +348,9 @@ TEST (EmbeddedImages, PanelPrintsEachKnobsScaleAroundItsCentre)
             const auto angle = -150.0f + 30.0f * static_cast<float> (mark);
             EXPECT_GT (radialContrast (panel, centre, angle, from, to), 0.45f) << "mark " << mark;
             if (mark < 10)
+            {
                 EXPECT_LT (radialContrast (panel, centre, angle + 15.0f, from, to), 0.3f) << "after mark " << mark;
+            }
         }
         // Nothing printed below the knob, where the sweep leaves its gap.
         EXPECT_LT (radialContrast (panel, centre, 180.0f, from, to), 0.3f);

@@ -61,7 +61,7 @@ int main (int argc, char** argv)
     if (previewFile.isNotEmpty())
     {
         const auto file = cwd.getChildFile (previewFile);
-        if (! artgen::writePreviews (art, file))
+        if (! file.getParentDirectory().createDirectory() || ! artgen::writePreviews (art, file))
             return fail ("cannot write the preview next to " + file.getFullPathName());
     }
     return 0;

@@ -29,8 +29,8 @@ namespace
         constexpr float cell = 20.0f;
         auto height = [&] (float x, float y) { return fractalNoise (x / cell, y / cell, 3, seed); };
         const auto h = height (px, py);
-        const auto slopeX = (height (px + 1.0f, py) - h) * 7.0f;
-        const auto slopeY = (height (px, py + 1.0f) - h) * 7.0f;
+        const auto slopeX = (height (px + 1.0f, py) - h) * 5.0f;
+        const auto slopeY = (height (px, py + 1.0f) - h) * 5.0f;
         const auto n = Vec3::normalised (-slopeX, -slopeY, 1.0f);
         const auto flat = keyLight().z;
         return paint * (0.95f + 0.5f * (diffuse (n) - flat)) + rgb (255, 255, 255) * (0.04f * specular (n, 40.0f));

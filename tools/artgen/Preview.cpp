@@ -79,7 +79,7 @@ bool writePreviews (const ArtSet& art, const juce::File& file)
         g.drawImageAt (art.image ("product/About.png"), 0, 0);
     }
 
-    // Two 2x crops: the mode selector with the big knobs, and the switches with the heads.
+    // 2x crops: the mode selector with the big knobs, the switches with the heads, the meter.
     auto crop = [&] (juce::Rectangle<int> logical) { return on.getClippedImage ((logical.toFloat() * artScale).toNearestInt()); };
     return writePng (halfSize (on), file)
         && writePng (halfSize (off), sibling (file, "_off"))

@@ -71,7 +71,7 @@ namespace
 
     void drawSlideSwitch (juce::Graphics& g, float w, float h, bool sliderRight)
     {
-        // A recessed slot in a small chrome plate, with a ribbed black slider in it.
+        // A recessed slot in a small chrome plate, with a ribbed metal slider in it.
         const juce::Rectangle<float> plate (0.0f, 0.0f, w, h);
         g.setGradientFill (chromeGradient (plate.reduced (1.0f), true));
         g.fillRoundedRectangle (plate.reduced (1.0f), 0.2f * h);
@@ -88,16 +88,16 @@ namespace
 
         const auto sliderWidth = 0.5f * slot.getWidth();
         const auto slider = (sliderRight ? slot.withTrimmedLeft (slot.getWidth() - sliderWidth) : slot.withWidth (sliderWidth)).reduced (1.0f);
-        juce::ColourGradient body (rgb (84, 84, 88).toColour(), slider.getX(), slider.getY(),
-                                   rgb (8, 8, 9).toColour(), slider.getX(), slider.getBottom(), false);
+        juce::ColourGradient body (rgb (236, 236, 232).toColour(), slider.getX(), slider.getY(),
+                                   rgb (120, 120, 118).toColour(), slider.getX(), slider.getBottom(), false);
         g.setGradientFill (body);
         g.fillRoundedRectangle (slider, 0.08f * h);
         for (int rib = 1; rib < 6; ++rib)
         {
             const auto x = slider.getX() + slider.getWidth() * static_cast<float> (rib) / 6.0f;
-            g.setColour (juce::Colours::black.withAlpha (0.8f));
+            g.setColour (juce::Colours::black.withAlpha (0.45f));
             g.fillRect (juce::Rectangle<float> (x - 0.5f, slider.getY() + 2.0f, 1.2f, slider.getHeight() - 4.0f));
-            g.setColour (juce::Colours::white.withAlpha (0.18f));
+            g.setColour (juce::Colours::white.withAlpha (0.6f));
             g.fillRect (juce::Rectangle<float> (x + 0.7f, slider.getY() + 2.0f, 0.8f, slider.getHeight() - 4.0f));
         }
     }
