@@ -18,6 +18,7 @@ about="$art/product/About.png"
 
 work=$(mktemp -d)
 mkdir -p "$out" "$work/home"
+rm -f "$out"/*.png
 pids=()
 cleanup() {
     for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null; done

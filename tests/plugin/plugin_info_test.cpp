@@ -91,6 +91,28 @@ TEST (PluginInfoText, ReportsTheLastPreparation)
     EXPECT_TRUE (text.contains ("\n\nHost: " + facts.hostName + "\n\n"));
 }
 
+// The format line names the wrapper the processor was created by, as each format's
+// wrapper announces itself to JUCE before creating the plug-in.
+TEST (PluginInfoText, FormatIsTheWrapperThatCreatedTheProcessor)
+{
+    const std::pair<juce::AudioProcessor::WrapperType, const char*> cases[] = {
+        { juce::AudioProcessor::wrapperType_VST3, "Format: VST3" },
+        { juce::AudioProcessor::wrapperType_LV2, "Format: LV2" },
+        { juce::AudioProcessor::wrapperType_Standalone, "Format: Standalone" },
+        { juce::AudioProcessor::wrapperType_AudioUnit, "Format: AU" },
+    };
+
+    for (const auto& [wrapper, line] : cases)
+    {
+        juce::AudioProcessor::setTypeOfNextNewPlugin (wrapper);
+        OVL::KT650Processor processor;
+        juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_Undefined);
+
+        const auto lines = juce::StringArray::fromLines (OVL::PluginInfo::infoText (OVL::PluginInfo::collectFacts (processor)));
+        EXPECT_EQ (lines[2], line);
+    }
+}
+
 TEST (PluginInfoText, VersionMatchesTheBuild)
 {
     EXPECT_EQ (OVL::PluginInfo::versionText(), "VERSION 3.0.0 BUILD 336");
