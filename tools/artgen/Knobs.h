@@ -23,7 +23,7 @@ inline float knobAngle (int frame, int numFrames)
     starts just outside it. */
 constexpr float knobRadius = 0.40f;
 /** Reach of the mode selector's pointer as a fraction of its frame size. */
-constexpr float modePointerReach = 0.40f;
+constexpr float modePointerReach = 0.44f;
 
 /** Which of the photographed knobs a strip shows: they differ slightly in how the
     light catches them. */

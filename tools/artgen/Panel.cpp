@@ -93,6 +93,7 @@ namespace
         const auto big = knob.size > 64;
         const auto inner = knobRadius * size + 3.0f;
         const auto numberFont = makeFont (typefaces.legend, big ? 13.5f : 11.5f);
+        const auto signFont = makeFont (typefaces.legend, big ? 20.0f : 17.0f);
         constexpr int marks = 11;
 
         auto at = [&] (float radius, float angle) {
@@ -110,7 +111,7 @@ namespace
             if (knob.scale == Scale::zeroToTen)
                 printText (g, numberFont, juce::String (mark), labelAt, ink);
             else if (knob.scale == Scale::plusMinus && mark % 5 == 0)
-                printText (g, numberFont, mark == 0 ? "-" : (mark == 5 ? "0" : "+"), labelAt, ink);
+                printText (g, mark == 5 ? numberFont : signFont, mark == 0 ? "-" : (mark == 5 ? "0" : "+"), labelAt, ink);
             else if (knob.scale == Scale::leftRight && mark % 5 == 0)
                 printText (g, numberFont, mark == 0 ? "L" : (mark == 5 ? "C" : "R"), labelAt, ink);
         }
@@ -311,7 +312,7 @@ PanelPictures makePanelPictures (const Typefaces& typefaces)
         drawNameplateLettering (g, typefaces, nameplateBounds.toFloat());
         for (const auto& knob : knobPlaces)
         {
-            if (juce::String (knob.strip) == "Knob_Mode.png")
+            if (knob.scale == Scale::modes)
                 drawModeLegends (g, typefaces, knob);
             else
                 drawKnobScale (g, typefaces, knob);

@@ -23,7 +23,8 @@ enum class Scale
     zeroToTen, // numbers 0 ... 10
     plusMinus, // "-" at the start, "0" at the top, "+" at the end
     leftRight, // "L", "C", "R"
-    ticks      // marks only
+    ticks,     // marks only
+    modes      // the mode selector's twelve position legends
 };
 
 struct KnobPlace
@@ -31,38 +32,38 @@ struct KnobPlace
     const char* strip;     // film strip file name
     juce::Point<int> centre;
     int size;              // shown width and height
+    int numFrames;
     const char* legend;
     Scale scale;
 };
 
 inline constexpr std::array<KnobPlace, 26> knobPlaces { {
-    { "Knob_Big_Left.png",     { 131, 401 }, 96, "INPUT",         Scale::zeroToTen },
-    { "Knob_Big_Right.png",    { 1145, 401 }, 96, "OUTPUT",       Scale::zeroToTen },
-    { "Knob_Big_Center.png",   { 581, 401 }, 96, "INTENSITY",     Scale::zeroToTen },
-    { "Knob_Big_Center.png",   { 722, 401 }, 96, "REPEAT RATE",   Scale::zeroToTen },
-    { "Knob_Big_Center.png",   { 866, 401 }, 96, "ECHO VOLUME",   Scale::zeroToTen },
-    { "Knob_Big_Center.png",   { 581, 224 }, 96, "BASS",          Scale::plusMinus },
-    { "Knob_Big_Center.png",   { 722, 224 }, 96, "TREBLE",        Scale::plusMinus },
-    { "Knob_Big_Center.png",   { 866, 224 }, 96, "REVERB VOLUME", Scale::zeroToTen },
-    { "Knob_Small_Center.png", { 430, 594 }, 64, "DRY LEVEL",     Scale::ticks },
-    { "Knob_Small_Center.png", { 533, 594 }, 64, "FLOOR",         Scale::ticks },
-    { "Knob_Small_Center.png", { 636, 594 }, 64, "DROPOUTS",      Scale::ticks },
-    { "Knob_Small_Center.png", { 738, 594 }, 64, "HEADROOM",      Scale::ticks },
-    { "Knob_Small_Center.png", { 842, 594 }, 64, "WOW & FLUTTER", Scale::ticks },
-    { "Knob_Small_Center.png", { 945, 594 }, 64, "MOTOR",         Scale::ticks },
-    { "Knob_Small_Left.png",   { 112, 742 }, 64, "POS",           Scale::ticks },
-    { "Knob_Small_Left.png",   { 210, 742 }, 64, "LEVEL",         Scale::ticks },
-    { "Knob_Small_Left.png",   { 308, 742 }, 64, "PAN",           Scale::leftRight },
-    { "Knob_Small_Center.png", { 430, 742 }, 64, "POS",           Scale::ticks },
-    { "Knob_Small_Center.png", { 528, 742 }, 64, "LEVEL",         Scale::ticks },
-    { "Knob_Small_Center.png", { 626, 742 }, 64, "PAN",           Scale::leftRight },
-    { "Knob_Small_Center.png", { 749, 742 }, 64, "POS",           Scale::ticks },
-    { "Knob_Small_Center.png", { 847, 742 }, 64, "LEVEL",         Scale::ticks },
-    { "Knob_Small_Center.png", { 945, 742 }, 64, "PAN",           Scale::leftRight },
-    { "Knob_Small_Right.png",  { 1066, 742 }, 64, "TAPE BASS",    Scale::ticks },
-    { "Knob_Small_Right.png",  { 1168, 742 }, 64, "TAPE TREBLE",  Scale::ticks },
-    // The mode selector has its own twelve legends instead of a scale.
-    { "Knob_Mode.png",         { 345, 333 }, 128, "MODE SELECTOR", Scale::ticks },
+    { "Knob_Big_Left.png",     { 131, 401 }, 96, 128, "INPUT",         Scale::zeroToTen },
+    { "Knob_Big_Right.png",    { 1145, 401 }, 96, 128, "OUTPUT",       Scale::zeroToTen },
+    { "Knob_Big_Center.png",   { 581, 401 }, 96, 128, "INTENSITY",     Scale::zeroToTen },
+    { "Knob_Big_Center.png",   { 722, 401 }, 96, 128, "REPEAT RATE",   Scale::zeroToTen },
+    { "Knob_Big_Center.png",   { 866, 401 }, 96, 128, "ECHO VOLUME",   Scale::zeroToTen },
+    { "Knob_Big_Center.png",   { 581, 224 }, 96, 128, "BASS",          Scale::plusMinus },
+    { "Knob_Big_Center.png",   { 722, 224 }, 96, 128, "TREBLE",        Scale::plusMinus },
+    { "Knob_Big_Center.png",   { 866, 224 }, 96, 128, "REVERB VOLUME", Scale::zeroToTen },
+    { "Knob_Small_Center.png", { 430, 594 }, 64, 128, "DRY LEVEL",     Scale::ticks },
+    { "Knob_Small_Center.png", { 533, 594 }, 64, 128, "FLOOR",         Scale::ticks },
+    { "Knob_Small_Center.png", { 636, 594 }, 64, 128, "DROPOUTS",      Scale::ticks },
+    { "Knob_Small_Center.png", { 738, 594 }, 64, 128, "HEADROOM",      Scale::ticks },
+    { "Knob_Small_Center.png", { 842, 594 }, 64, 128, "WOW & FLUTTER", Scale::ticks },
+    { "Knob_Small_Center.png", { 945, 594 }, 64, 128, "MOTOR",         Scale::ticks },
+    { "Knob_Small_Left.png",   { 112, 742 }, 64, 128, "POS",           Scale::ticks },
+    { "Knob_Small_Left.png",   { 210, 742 }, 64, 128, "LEVEL",         Scale::ticks },
+    { "Knob_Small_Left.png",   { 308, 742 }, 64, 128, "PAN",           Scale::leftRight },
+    { "Knob_Small_Center.png", { 430, 742 }, 64, 128, "POS",           Scale::ticks },
+    { "Knob_Small_Center.png", { 528, 742 }, 64, 128, "LEVEL",         Scale::ticks },
+    { "Knob_Small_Center.png", { 626, 742 }, 64, 128, "PAN",           Scale::leftRight },
+    { "Knob_Small_Center.png", { 749, 742 }, 64, 128, "POS",           Scale::ticks },
+    { "Knob_Small_Center.png", { 847, 742 }, 64, 128, "LEVEL",         Scale::ticks },
+    { "Knob_Small_Center.png", { 945, 742 }, 64, 128, "PAN",           Scale::leftRight },
+    { "Knob_Small_Right.png",  { 1066, 742 }, 64, 128, "TAPE BASS",    Scale::ticks },
+    { "Knob_Small_Right.png",  { 1168, 742 }, 64, 128, "TAPE TREBLE",  Scale::ticks },
+    { "Knob_Mode.png",         { 345, 333 }, 128, 12, "MODE SELECTOR", Scale::modes },
 } };
 
 /** The three playback-head groups of knobs, each titled over its three knobs. */

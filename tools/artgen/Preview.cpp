@@ -28,12 +28,10 @@ namespace
         int index = 0;
         for (const auto& knob : knobPlaces)
         {
-            const auto isMode = juce::String (knob.strip) == "Knob_Mode.png";
-            const auto numFrames = isMode ? 12 : 128;
             // Spread the knobs over their range so the preview shows many positions.
-            const auto frame = isMode ? 7 : (index * 37 + 11) % numFrames;
+            const auto frame = (index * 37 + 7) % knob.numFrames;
             const auto bounds = juce::Rectangle<int> (knob.size, knob.size).withCentre (knob.centre);
-            drawFrame (g, art.image (juce::String ("product/") + knob.strip), numFrames, frame, bounds);
+            drawFrame (g, art.image (juce::String ("product/") + knob.strip), knob.numFrames, frame, bounds);
             ++index;
         }
 
