@@ -176,10 +176,12 @@ private:
     void stepHeadRamps (double motorRate) noexcept;
     void stepTapCounter() noexcept;
     Modulation stepModulation (const Frame& frame) noexcept;
+    // The tape machine for one channel and oversampled sample: the three heads' loops,
+    // the dropout counter, and wow and flutter of the heads' sum.
+    double runTape (int channel, double record, const Frame& frame, const Modulation& modulation) noexcept;
     double runTapeLoop (int head, int channel, double record, const Frame& frame) noexcept;
     void stepDropouts (int channel, double level) noexcept;
     void closeTrebleForDropout (const Frame& frame);
-    double applyWowFlutter (int channel, double x, const Modulation& modulation) noexcept;
 
     // Signal path (DspSignalPath.cpp).
     template <typename Sample>
@@ -278,6 +280,20 @@ private:
         double trebleCutoff = 0.0;
         DSP::BiquadCoefficients trebleLowPass, hissShelf;
     } tapeDesigns;
+
+    // The head delays the tape update last worked out, and what they were worked out from:
+    // with sync on that is four searches of the note table, so it is redone only when
+    // the delay, a head position, sync or the tempo changes.
+    struct HeadTargets
+    {
+        bool valid = false;
+        double delayMs = 0.0;
+        bool syncOn = false;
+        double tempo = 0.0;
+        std::array<float, numHeads> positions {};
+        double baseDelayMs = 0.0;
+        std::array<double, numHeads> samples {};
+    } headTargets;
 
     // Block buffers, per channel, blockCapacity samples each.
     std::array<std::vector<double>, maxChannels> inputCopy;

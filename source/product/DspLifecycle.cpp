@@ -222,7 +222,8 @@ void KT650Dsp::rebuild()
         ramp.arrived = true;
     }
 
-    tapeDesigns = {}; // designed for the old rate
+    tapeDesigns = {}; // worked out for the old rate
+    headTargets = {};
     setDefaultParameters();
 }
 

@@ -203,12 +203,7 @@ double KT650Dsp::renderOversampledSample (int channel, double x, const Frame& fr
     const double noise = (hiss + humAmplitude * modulation.hum) * frame.noiseFloor;
     const double record = (x + noise) * frame.inputGain * frame.recordSend;
 
-    double heads = 0.0;
-    for (int head = 0; head < numHeads; ++head)
-        heads += runTapeLoop (head, channel, record, frame);
-    stepDropouts (channel, modulation.dropoutLevel);
-
-    const double wowed = applyWowFlutter (channel, heads, modulation);
+    const double wowed = runTape (channel, record, frame, modulation);
     const double toned = DSP::processFirstOrder (frame.trebleShelf, states.trebleShelf,
                                                  DSP::processFirstOrder (frame.bassShelf, states.bassShelf, wowed));
     return dry * frame.dryGain + toned * frame.echoVolume;

@@ -47,30 +47,42 @@ void KT650Dsp::setTape()
         delayMs = tappedDelayMs;
         tapPending = false;
     }
-    if (syncOn)
-        delayMs = nearestNoteMs (delayMs);
-    const double baseDelayMs = std::clamp (delayMs, minimumBaseDelayMs, maximumBaseDelayMs);
 
+    if (! headTargets.valid || headTargets.delayMs != delayMs || headTargets.syncOn != syncOn
+        || headTargets.tempo != hostTempo || headTargets.positions != headPosition)
+    {
+        headTargets.valid = true;
+        headTargets.delayMs = delayMs;
+        headTargets.syncOn = syncOn;
+        headTargets.tempo = hostTempo;
+        headTargets.positions = headPosition;
+
+        headTargets.baseDelayMs = std::clamp (syncOn ? nearestNoteMs (delayMs) : delayMs, minimumBaseDelayMs, maximumBaseDelayMs);
+        for (int head = 0; head < numHeads; ++head)
+        {
+            double headDelayMs = DSP::taperLookup (PBHEADSPOS[(size_t) head], headPosition[(size_t) head]) * headTargets.baseDelayMs;
+            if (syncOn)
+                headDelayMs = nearestNoteMs (headDelayMs);
+            headTargets.samples[(size_t) head] = headDelayMs * C / 1000.0;
+        }
+    }
+
+    // Every update re-arms the motor, so a head at rest steps once and snaps back.
     for (int head = 0; head < numHeads; ++head)
     {
-        double headDelayMs = DSP::taperLookup (PBHEADSPOS[(size_t) head], headPosition[(size_t) head]) * baseDelayMs;
-        if (syncOn)
-            headDelayMs = nearestNoteMs (headDelayMs);
-        const double samples = headDelayMs * C / 1000.0;
-
+        const double samples = headTargets.samples[(size_t) head];
         auto& ramp = ramps[(size_t) head];
         ramp.direction = samples > ramp.position ? 1.0 : -1.0;
         ramp.target = samples;
         ramp.arrived = false;
-        if (head == 0)
-            target[S::head1Active] = samples > 0.0 ? 1.0 : 0.0;
     }
+    target[S::head1Active] = headTargets.samples[0] > 0.0 ? 1.0 : 0.0;
 
     target[S::flutterFrequency] = flutterHzPerRepeatRate * (rr + 0.5) / oversampling;
 
     // Show the delay actually used (tap tempo, sync) on the "Repeat R" control.
-    if (baseDelayMs != potDelayMs)
-        requestRepeatRate ((1000.0f - (float) baseDelayMs) / 990.0f);
+    if (headTargets.baseDelayMs != potDelayMs)
+        requestRepeatRate ((1000.0f - (float) headTargets.baseDelayMs) / 990.0f);
 }
 
 double KT650Dsp::nearestNoteMs (double delayMs) const noexcept
@@ -149,6 +161,17 @@ KT650Dsp::Modulation KT650Dsp::stepModulation (const Frame& frame) noexcept
     return m;
 }
 
+double KT650Dsp::runTape (int channel, double record, const Frame& frame, const Modulation& modulation) noexcept
+{
+    double heads = 0.0;
+    for (int head = 0; head < numHeads; ++head)
+        heads += runTapeLoop (head, channel, record, frame);
+    stepDropouts (channel, modulation.dropoutLevel);
+
+    // Wow and flutter: the heads' sum through a delay swept by the flutter oscillators.
+    return wowDelay.pushThenReadFractional (channel, heads, modulation.wowDelay);
+}
+
 double KT650Dsp::runTapeLoop (int head, int channel, double record, const Frame& frame) noexcept
 {
     auto& states = filterStates[(size_t) channel];
@@ -202,11 +225,6 @@ void KT650Dsp::closeTrebleForDropout (const Frame& frame)
     dropoutActive = false;
     const double cutoff = dropoutFloorHz + (frame.trebleCutoff - dropoutFloorHz) * dropoutCloseLevel;
     smoothed.setCoefficients (SmoothedValues::trebleLowPass, DSP::lowPass (cutoff, processingRate, 1.0));
-}
-
-double KT650Dsp::applyWowFlutter (int channel, double x, const Modulation& modulation) noexcept
-{
-    return wowDelay.pushThenReadFractional (channel, x, modulation.wowDelay);
 }
 
 } // namespace OVL
