@@ -3,6 +3,7 @@
 
 #include "ProcessorFixture.h"
 
+#include <algorithm>
 #include <limits>
 
 using namespace kt650test;
@@ -143,19 +144,27 @@ TEST (ParameterTable, EngineIndexesMatchTheRegisteredIds)
 {
     RecordingProcessor processor;
     processor.prepareToPlay (44100.0, 64);
+    processSilence (processor);
 
     for (const auto& expected : expectedParameters)
     {
         SCOPED_TRACE (expected.id);
         EXPECT_EQ (processor.parameterIds[(size_t) expected.engineIndex], expected.id);
 
-        // Moving the parameter reaches the engine under its index.
-        const auto moved = ! expected.choices.empty() ? (expected.defaultValue == 0.0f ? 1.0f : 0.0f) : 0.25f;
-        setNormalised (processor, expected.id, moved);
+        // Moving the parameter reaches the engine under its index. (The engine may write
+        // other parameters back, tempo sync for one, so only this entry is looked for.)
+        const auto isChoice = ! expected.choices.empty();
+        const auto movedTo = isChoice ? (expected.defaultValue == 0.0f ? 1.0f : 0.0f) : 0.25f;
+        const auto plainValue = isChoice ? movedTo * (float) (expected.choices.size() - 1) : movedTo;
+
+        setNormalised (processor, expected.id, movedTo);
         processor.forwarded.clear();
         processSilence (processor);
-        ASSERT_EQ (processor.forwarded.size(), 1u);
-        EXPECT_EQ (processor.forwarded[0].first, expected.engineIndex);
+        EXPECT_NE (std::find (processor.forwarded.begin(), processor.forwarded.end(), Forwarded { expected.engineIndex, plainValue }),
+                   processor.forwarded.end());
+
+        setNormalised (processor, expected.id, expectedNormalisedDefault (expected));
+        processSilence (processor);
     }
     EXPECT_EQ (processor.numParameters, 32);
 }

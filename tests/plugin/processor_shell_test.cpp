@@ -4,6 +4,7 @@
 #include "ProcessorFixture.h"
 
 #include "product/Dsp.h"
+#include "support/RealtimeGuard.h"
 
 #include <cmath>
 #include <limits>
@@ -318,4 +319,34 @@ TEST (ProcessorShell, BlocksBeforeThePreparationPassUntouched)
     for (int ch = 0; ch < 2; ++ch)
         for (int i = 0; i < 32; ++i)
             EXPECT_EQ (buffer.getSample (ch, i), 0.25f);
+}
+
+TEST (ProcessorShell, ProcessingNeverAllocatesOrWaits)
+{
+    auto processor = createPlugin();
+    processor->prepareToPlay (44100.0, 256);
+    processSilence (*processor, 256);
+
+    // A second preparation with new settings, so the first block resends every parameter,
+    // and blocks longer than prepared, so they are processed in pieces.
+    setNormalised (*processor, "Feedback", 0.7f);
+    setNormalised (*processor, "Mode", 1.0f);
+    processor->prepareToPlay (48000.0, 256);
+
+    juce::AudioBuffer<float> single (2, 700);
+    juce::AudioBuffer<double> twice (2, 300);
+    single.clear();
+    twice.clear();
+    juce::MidiBuffer midi;
+
+    testsupport::RealtimeViolations seen;
+    {
+        testsupport::RealtimeGuard guard;
+        processor->processBlock (single, midi);
+        processor->processBlock (twice, midi);
+        processor->processBlockBypassed (single, midi);
+        processor->processBlockBypassed (twice, midi);
+        seen = guard.violations();
+    }
+    EXPECT_TRUE (seen.none()) << seen;
 }
