@@ -179,7 +179,6 @@ private:
     // The tape machine for one channel and oversampled sample: the three heads' loops,
     // the dropout counter, and wow and flutter of the heads' sum.
     double runTape (int channel, double record, const Frame& frame, const Modulation& modulation) noexcept;
-    double runTapeLoop (int head, int channel, double record, const Frame& frame) noexcept;
     void stepDropouts (int channel, double level) noexcept;
     void closeTrebleForDropout (const Frame& frame);
 
@@ -258,7 +257,7 @@ private:
 
     // Transport.
     std::array<HeadRamp, numHeads> ramps;
-    std::array<std::array<double, maxChannels>, numHeads> feedback {};
+    std::array<std::array<double, numHeads>, maxChannels> feedback {}; // per channel, per head
     std::array<double, maxChannels> dropoutCounter {};
     bool dropoutActive = false;       // a dropout in this base sample
     double dropoutCloseLevel = 0.0;   // the clock level of its last oversampled sample

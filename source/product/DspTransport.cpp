@@ -163,34 +163,43 @@ KT650Dsp::Modulation KT650Dsp::stepModulation (const Frame& frame) noexcept
 
 double KT650Dsp::runTape (int channel, double record, const Frame& frame, const Modulation& modulation) noexcept
 {
+    // Stage by stage across the three heads: each head has its own loop, feedback and
+    // filter states but shares the filters' coefficients, so every stage is one short
+    // loop the compiler can vectorise.
+    auto& states = filterStates[(size_t) channel];
+    auto& feedbackValue = feedback[(size_t) channel];
+    std::array<double, numHeads> recorded, played;
+
+    // Record: the loop's feedback plus the record signal, saturated onto the tape through
+    // the record head's band limits.
+    for (int head = 0; head < numHeads; ++head)
+        recorded[(size_t) head] = saturation.saturate (feedbackValue[(size_t) head] + record, frame.headroom);
+    for (int head = 0; head < numHeads; ++head)
+        recorded[(size_t) head] = DSP::processFirstOrder (recordLowPass, states.recordLowPass[(size_t) head], recorded[(size_t) head]);
+    for (int head = 0; head < numHeads; ++head)
+        recorded[(size_t) head] = DSP::processFirstOrder (recordHighPass, states.recordHighPass[(size_t) head], recorded[(size_t) head]);
+
+    // Play back through the tape treble and tape bass filters.
+    for (int head = 0; head < numHeads; ++head)
+        played[(size_t) head] = tapeLoops[(size_t) head].pushThenReadFractional (channel, recorded[(size_t) head], frame.headDelay[(size_t) head]);
+    played[0] = recorded[0] + (played[0] - recorded[0]) * frame.head1Active; // head 1 at zero delay plays the record chain
+    for (int head = 0; head < numHeads; ++head)
+        played[(size_t) head] = DSP::processFirstOrder (frame.trebleLowPass, states.tapeTreble[(size_t) head], played[(size_t) head]);
+    for (int head = 0; head < numHeads; ++head)
+        played[(size_t) head] = DSP::processFirstOrder (frame.tapeBassHighPass, states.tapeBass[(size_t) head], played[(size_t) head]);
+
+    // Head 1 at zero delay never feeds back.
+    const std::array<double, numHeads> feeds { frame.head1Active, 1.0, 1.0 };
     double heads = 0.0;
     for (int head = 0; head < numHeads; ++head)
-        heads += runTapeLoop (head, channel, record, frame);
+    {
+        feedbackValue[(size_t) head] = played[(size_t) head] * frame.feedback * feeds[(size_t) head];
+        heads += played[(size_t) head] * frame.headPan[(size_t) head][(size_t) channel] * frame.headGain[(size_t) head][(size_t) channel];
+    }
     stepDropouts (channel, modulation.dropoutLevel);
 
     // Wow and flutter: the heads' sum through a delay swept by the flutter oscillators.
     return wowDelay.pushThenReadFractional (channel, heads, modulation.wowDelay);
-}
-
-double KT650Dsp::runTapeLoop (int head, int channel, double record, const Frame& frame) noexcept
-{
-    auto& states = filterStates[(size_t) channel];
-    double& feedbackValue = feedback[(size_t) head][(size_t) channel];
-
-    // Record: saturate onto the tape through the record head's band limits.
-    const double saturated = saturation.saturate (feedbackValue + record, frame.headroom);
-    const double recorded = DSP::processFirstOrder (recordHighPass, states.recordHighPass[(size_t) head],
-                                                    DSP::processFirstOrder (recordLowPass, states.recordLowPass[(size_t) head], saturated));
-
-    // Play back.
-    double played = tapeLoops[(size_t) head].pushThenReadFractional (channel, recorded, frame.headDelay[(size_t) head]);
-    if (head == 0) // head 1 at zero delay plays the record chain directly
-        played = recorded + (played - recorded) * frame.head1Active;
-    const double y = DSP::processFirstOrder (frame.tapeBassHighPass, states.tapeBass[(size_t) head],
-                                             DSP::processFirstOrder (frame.trebleLowPass, states.tapeTreble[(size_t) head], played));
-
-    feedbackValue = head == 0 ? y * frame.feedback * frame.head1Active : y * frame.feedback;
-    return y * frame.headPan[(size_t) head][(size_t) channel] * frame.headGain[(size_t) head][(size_t) channel];
 }
 
 void KT650Dsp::stepDropouts (int channel, double level) noexcept
