@@ -17,7 +17,7 @@ background_off="$art/product/BackgroundOff.png"
 about="$art/product/About.png"
 
 work=$(mktemp -d)
-mkdir -p "$out" "$work/home"
+mkdir -p "$out" "$work/home/Documents"
 rm -f "$out"/*.png
 pids=()
 cleanup() {
@@ -167,6 +167,41 @@ expect_soon "the top strip shows the About panel" --shot about shows_art "$work/
 "$check" crop "$work/about.png" "$EX" "$EY" 1280 883 "$out/about.png"
 xdotool mousemove $(at 640 400) click 1
 expect_soon "a click on the About panel hides it" --shot about_closed shows_art "$work/about_closed.png" 1
+
+# "Save Preset..." (the menu's last item) opens JUCE's own save dialog in the documents
+# folder; the file holds what the panel shows after the steps above.
+preset="$HOME/Documents/kt650-preset.h"
+preset_written() {
+    [ -f "$preset" ] && [ "$(head -1 "$preset")" = $'Preset for KT-650\r' ] \
+        && grep -q $'^In vol: 0\.[67][0-9]*\r$' "$preset" && grep -q $'^Send: 1 Echo\r$' "$preset" \
+        && [ "$(grep -c $'^Power: 1 On\r$' "$preset")" = 2 ]
+}
+window() { # X Y WIDTH HEIGHT of the largest visible window whose name matches $1
+    local best=0 found=1
+    for w in $(xdotool search --onlyvisible --name "$1" 2>/dev/null); do
+        eval "$(xdotool getwindowgeometry --shell "$w")"
+        if [ $((WIDTH * HEIGHT)) -gt "$best" ]; then
+            best=$((WIDTH * HEIGHT)); echo "$X $Y $WIDTH $HEIGHT" >"$work/window"; found=0
+        fi
+    done
+    [ "$found" = 0 ] && cat "$work/window"
+}
+wait_for_window() { for _ in $(seq 30); do window "$1" && return; sleep 0.3; done; return 1; }
+
+xdotool mousemove $(at 640 500) click 3
+if menu=$(wait_for_window "^menu$"); then
+    read -r mx my mw mh <<<"$menu"
+    sleep 0.6 # a menu ignores clicks in its first moments, as the opening click comes up
+    xdotool mousemove $((mx + 40)) $((my + mh - 14)) click 1
+fi
+if dialog=$(wait_for_window "^Save Preset"); then
+    read -r dx dy dw dh <<<"$dialog"
+    sleep 0.5
+    xdotool mousemove $((dx + dw / 2)) $((dy + dh - 63)) click 1 # the file name box
+    xdotool type --delay 20 "kt650-preset.h"
+    xdotool key Return
+fi
+expect_soon "Save Preset... writes the panel's settings to the chosen file" preset_written
 
 expect "the $mode editor is still running" kill -0 "${pids[1]}"
 finish
