@@ -217,9 +217,9 @@ private:
 
     // Oversampling filters (ResamplingFIR.h), stored in the order of the delay-line
     // history they meet (oldest sample first) so the FIRs vectorise: the interpolation
-    // table holds, per history sample, the coefficient of each of the four phases (zero
-    // beyond OS); the decimation table one coefficient per history sample.
-    std::array<double, interpolationTaps * maxOversampling> interpolationTable {};
+    // table one row of 33 per phase, the decimation table one coefficient per history
+    // sample.
+    std::array<double, maxOversampling * interpolationTaps> interpolationTable {};
     std::array<double, DSP::firOrderPerFactor * maxOversampling + 1> decimationTable {};
 
     // Delay lines.

@@ -146,7 +146,8 @@ double KT650Dsp::renderBaseSample (int index, const Frame& frame)
         const double x = inputCopy[(size_t) ch][(size_t) index];
         dryDelayed[ch] = dryDelay.readThenPush (ch, x);
         interpolationHistory.push (ch, x);
-        DSP::multiDotProduct<interpolationTaps, maxOversampling> (interpolationHistory.history (ch), interpolationTable.data(), upsampled[ch]);
+        for (int phase = 0; phase < os; ++phase)
+            upsampled[ch][phase] = DSP::dotProduct<interpolationTaps> (interpolationHistory.history (ch), interpolationTable.data() + phase * interpolationTaps);
     }
 
     for (int phase = 0; phase < os; ++phase)

@@ -19,26 +19,7 @@ TEST (Fir, DotProductMatchesPlainSumForEveryLength)
             expected += a[(size_t) k] * b[(size_t) k];
         }
         EXPECT_NEAR (dotProduct (a.data(), b.data(), n), expected, 1e-12 * (1 + n * n)) << n;
-    }
-}
-
-TEST (Fir, MultiDotProductRunsOneFirPerLane)
-{
-    constexpr int lanes = 4, n = 33;
-    std::vector<double> x (n), table (n * lanes);
-    for (int k = 0; k < n; ++k)
-    {
-        x[(size_t) k] = 1.0 / (k + 2);
-        for (int p = 0; p < lanes; ++p)
-            table[(size_t) (k * lanes + p)] = (p + 1) * (k % 5) - 0.1 * p;
-    }
-    double out[lanes];
-    multiDotProduct<n, lanes> (x.data(), table.data(), out);
-    for (int p = 0; p < lanes; ++p)
-    {
-        double expected = 0.0;
-        for (int k = 0; k < n; ++k)
-            expected += table[(size_t) (k * lanes + p)] * x[(size_t) k];
-        EXPECT_NEAR (out[p], expected, 1e-13) << "lane " << p;
+        if (n == 33)
+            EXPECT_NEAR (dotProduct<33> (a.data(), b.data()), expected, 1e-12 * n * n);
     }
 }

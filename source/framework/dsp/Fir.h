@@ -14,15 +14,12 @@ inline double dotProduct (const double* a, const double* b, int n) noexcept
     return Vector (a, n).dot (Vector (b, n));
 }
 
-// Lanes FIRs of N taps over the same N samples at once: out[p] = sum of
-// x[k] * table[k * Lanes + p] over k = 0..N - 1 (polyphase interpolation: one lane per
-// phase).
-template <int N, int Lanes>
-void multiDotProduct (const double* x, const double* table, double* out) noexcept
+// The same for a length known at compile time, fully unrolled.
+template <int N>
+double dotProduct (const double* a, const double* b) noexcept
 {
-    const Eigen::Map<const Eigen::Matrix<double, 1, N>> samples (x);
-    const Eigen::Map<const Eigen::Matrix<double, N, Lanes, Eigen::RowMajor>> coefficients (table);
-    Eigen::Map<Eigen::Matrix<double, 1, Lanes>> (out).noalias() = samples.lazyProduct (coefficients);
+    using Vector = Eigen::Map<const Eigen::Matrix<double, N, 1>>;
+    return Vector (a).dot (Vector (b));
 }
 
 } // namespace OVL::DSP
