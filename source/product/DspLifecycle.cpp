@@ -28,6 +28,10 @@ constexpr double pi = 3.141592653589793;
 constexpr double lowestModelRate = 1000.0;
 constexpr double highestModelRate = 768000.0;
 
+// Longest piece processed at once; longer host blocks are processed in pieces. Bounds the
+// block buffers and the reverb's head partition whatever block size a host announces.
+constexpr int largestPiece = 32768;
+
 int oversamplingFor (double sampleRate)
 {
     if (sampleRate < 50000.0)
@@ -126,7 +130,7 @@ void KT650Dsp::rebuild()
     using S = SmoothedValues;
     const double fs = sampleRate;
     numChannels = std::clamp (std::min (numInputChannels, numOutputChannels), 0, maxChannels);
-    blockCapacity = std::max (1, maxBlockSize);
+    blockCapacity = std::clamp (maxBlockSize, 1, largestPiece);
     dryDelay.realloc (numChannels, dryDelayLength);
 
     if (! (fs >= lowestModelRate && fs <= highestModelRate))
@@ -205,7 +209,7 @@ void KT650Dsp::rebuild()
         reverbOutput[(size_t) ch].assign ((size_t) blockCapacity, 0.0f);
     }
 
-    headBlockSize = nextPowerOfTwo (maxBlockSize);
+    headBlockSize = nextPowerOfTwo (std::min (maxBlockSize, largestPiece));
     tailBlockSize = headBlockSize <= 4096 ? 8192 : 2 * headBlockSize;
     for (auto& convolver : convolvers)
         convolver.init (headBlockSize, tailBlockSize, workingImpulseResponse.data(), workingImpulseResponse.size());

@@ -158,6 +158,19 @@ TEST (EngineRobustness, ZeroMaximumBlockSizeStillProcesses)
         ASSERT_TRUE (std::isfinite (x));
 }
 
+TEST (EngineRobustness, AbsurdMaximumBlockSizeIsBounded)
+{
+    OVL::KT650Processor processor;
+    auto& engine = static_cast<OVL::KT650Dsp&> (*processor.engine);
+    engine.prepareToPlay (44100.0, 1 << 30, 1, 1);
+    EXPECT_EQ (engine.getReverbHeadBlockSize(), 32768u);
+    std::vector<double> samples (1000, 0.0);
+    samples[0] = 1.0;
+    double* channel = samples.data();
+    engine.processDouble (1000, &channel, &channel);
+    EXPECT_EQ (std::max_element (samples.begin(), samples.end()) - samples.begin(), latency);
+}
+
 TEST (EngineRobustness, ProcessingBeforePreparationLeavesAudioAlone)
 {
     OVL::KT650Processor processor;
