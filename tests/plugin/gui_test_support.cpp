@@ -8,12 +8,21 @@
 
 namespace kt650test
 {
+// mkdtemp, so test programs running in parallel never share a home folder.
+static juce::File makeUniqueTemporaryFolder()
+{
+    auto pattern = juce::File::getSpecialLocation (juce::File::tempDirectory)
+                       .getChildFile ("kt650-home-XXXXXX").getFullPathName().toStdString();
+    if (mkdtemp (pattern.data()) == nullptr)
+        return {};
+    return juce::File (pattern);
+}
+
 ScopedHomeFolder::ScopedHomeFolder()
     : previousHome (juce::SystemStats::getEnvironmentVariable ("HOME", {})),
-      home (juce::File::getSpecialLocation (juce::File::tempDirectory)
-                .getNonexistentChildFile ("kt650-home", {}, false))
+      home (makeUniqueTemporaryFolder())
 {
-    home.createDirectory();
+    EXPECT_TRUE (home.isDirectory()) << "cannot create a temporary home folder";
     setenv ("HOME", home.getFullPathName().toRawUTF8(), 1);
 }
 
