@@ -6,7 +6,7 @@
 # reports are checked as well.
 #
 #   editor_window_test.sh standalone KT-650-APP SCREEN-CHECK ART-DIR OUT-DIR
-#   editor_window_test.sh VST3|LV2 BUNDLE SCREEN-CHECK ART-DIR OUT-DIR EDITOR-HOST
+#   editor_window_test.sh VST3|LV2 BUNDLE SCREEN-CHECK ART-DIR OUT-DIR KT650-HOST
 #
 # Prints one line per check and "N passed, N failed"; exit 77 when Xvfb cannot start.
 set -uo pipefail
@@ -76,7 +76,7 @@ log="$work/app.log"
 if [ "$mode" = standalone ]; then
     "$target" >"$log" 2>&1 &
 else
-    "$host" --format "$mode" "$target" >"$log" 2>&1 &
+    "$host" editor --format "$mode" "$target" >"$log" 2>&1 &
 fi
 pids+=($!)
 

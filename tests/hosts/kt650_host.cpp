@@ -1,20 +1,29 @@
 // kt650-host: loads a built KT-650 plug-in through JUCE's own VST3 or LV2 hosting, the
-// way a real host does, and reports or checks what the host sees.
+// way a real host does, and reports or checks what the host sees, or opens its editor.
 //
 //   kt650-host describe --format VST3|LV2 PLUGIN
 //       prints name, latency, parameters and programs as the host sees them
 //   kt650-host check --format VST3|LV2 --expect EXPECTED.txt PLUGIN
 //       checks name, latency, parameters, programs and the pass-through of audio
+//   kt650-host editor --format VST3|LV2 [--seconds N] PLUGIN
+//       opens the editor in a window and plays silence through the plug-in meanwhile
 //
-// PLUGIN is the .vst3 or .lv2 bundle folder. Both formats run without a display.
+// PLUGIN is the .vst3 or .lv2 bundle folder. `describe` and `check` run without a display.
 // EXPECTED.txt holds lines "name X", "latency N", "parameter X" and "program X".
 // `check` prints one line per check and a closing "N passed, N failed" line, and exits
 // with 1 when a check fails (2 when the plug-in cannot be loaded at all).
+// `editor` prints "editor WIDTH HEIGHT" once the window shows, then one line per change
+// the plug-in reports: "gesture NAME begin|end" and "parameter NAME VALUE" (VALUE is the
+// host's normalised 0..1 value). It quits after N seconds (default 600) or on SIGTERM.
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <X11/Xlib.h>
+
+#include <atomic>
 #include <cmath>
+#include <csignal>
 #include <functional>
 #include <iostream>
 #include <map>
@@ -28,6 +37,7 @@ constexpr int hostBlockSize = 256;
 struct Options
 {
     juce::String command, format, plugin, expectationsFile;
+    int seconds = 600;
 };
 
 // What the host must see of the plug-in.
@@ -130,15 +140,20 @@ std::unique_ptr<juce::AudioPluginInstance> loadPlugin (const Options& options, j
 }
 
 //==============================================================================
+void playSilentBlock (juce::AudioPluginInstance& plugin)
+{
+    juce::AudioBuffer<float> silence (plugin.getTotalNumOutputChannels(), hostBlockSize);
+    silence.clear();
+    juce::MidiBuffer midi;
+    plugin.processBlock (silence, midi);
+}
+
 // Prepares the plug-in and runs one silent block, as a host does when playback starts.
 // (An LV2 host learns the latency from the plug-in's latency port, after a block.)
 void startPlaying (juce::AudioPluginInstance& plugin)
 {
     plugin.prepareToPlay (hostSampleRate, hostBlockSize);
-    juce::AudioBuffer<float> silence (plugin.getTotalNumOutputChannels(), hostBlockSize);
-    silence.clear();
-    juce::MidiBuffer midi;
-    plugin.processBlock (silence, midi);
+    playSilentBlock (plugin);
 }
 
 int describe (juce::AudioPluginInstance& plugin, const Options&)
@@ -314,10 +329,119 @@ int check (juce::AudioPluginInstance& plugin, const Options& options)
 }
 
 //==============================================================================
+// Without a window manager an X server answers some window requests with errors; Xlib's
+// default handler would end the process. JUCE installs a lenient one in its own apps only,
+// so the host installs one before the plug-in or its editor opens a window.
+int ignoreXError (Display*, XErrorEvent*)
+{
+    return 0;
+}
+
+std::atomic<bool> quitRequested { false };
+
+// Prints every parameter change and gesture the plug-in reports to its host.
+class ParameterLog : private juce::AudioProcessorParameter::Listener
+{
+public:
+    explicit ParameterLog (juce::AudioPluginInstance& p) : plugin (p)
+    {
+        for (auto* parameter : plugin.getParameters())
+            parameter->addListener (this);
+    }
+
+    ~ParameterLog() override
+    {
+        for (auto* parameter : plugin.getParameters())
+            parameter->removeListener (this);
+    }
+
+private:
+    void parameterValueChanged (int index, float value) override
+    {
+        print ("parameter " + nameOf (index) + " " + juce::String (value, 6));
+    }
+
+    void parameterGestureChanged (int index, bool starting) override
+    {
+        print ("gesture " + nameOf (index) + (starting ? " begin" : " end"));
+    }
+
+    juce::String nameOf (int index) const { return plugin.getParameters()[index]->getName (100); }
+
+    void print (const juce::String& line)
+    {
+        const juce::ScopedLock lock (printLock);
+        std::cout << line << std::endl;
+    }
+
+    juce::AudioPluginInstance& plugin;
+    juce::CriticalSection printLock;
+};
+
+// Keeps playing silence, as a playing host would. LV2 plug-ins receive their UI's
+// parameter changes with the audio, so the host hears of them only while it processes.
+class SilentPlayback : private juce::Timer
+{
+public:
+    explicit SilentPlayback (juce::AudioPluginInstance& p) : plugin (p) { startTimer (5); }
+
+private:
+    void timerCallback() override { playSilentBlock (plugin); }
+
+    juce::AudioPluginInstance& plugin;
+};
+
+// Ends the message loop on SIGTERM or once the time is up.
+class QuitWatcher : private juce::Timer
+{
+public:
+    explicit QuitWatcher (int seconds) : deadline (juce::Time::getMillisecondCounter() + (juce::uint32) seconds * 1000u) { startTimer (50); }
+
+private:
+    void timerCallback() override
+    {
+        if (quitRequested || juce::Time::getMillisecondCounter() > deadline)
+            juce::MessageManager::getInstance()->stopDispatchLoop();
+    }
+
+    const juce::uint32 deadline;
+};
+
+int openEditor (juce::AudioPluginInstance& plugin, const Options& options)
+{
+    std::signal (SIGTERM, [] (int) { quitRequested = true; });
+    startPlaying (plugin);
+
+    {
+        ParameterLog log (plugin);
+        std::unique_ptr<juce::AudioProcessorEditor> editor (plugin.createEditorIfNeeded());
+
+        if (editor == nullptr)
+        {
+            std::cerr << "kt650-host: the plug-in has no editor\n";
+            return 2;
+        }
+
+        editor->setTopLeftPosition (0, 0);
+        editor->addToDesktop (juce::ComponentPeer::windowAppearsOnTaskbar);
+        editor->setVisible (true);
+        std::cout << "editor " << editor->getWidth() << " " << editor->getHeight() << std::endl;
+
+        SilentPlayback playback (plugin);
+        QuitWatcher quitWatcher (options.seconds);
+        juce::MessageManager::getInstance()->runDispatchLoop();
+    }
+
+    plugin.releaseResources();
+    return 0;
+}
+
+//==============================================================================
 int usage()
 {
     std::cerr << "usage: kt650-host describe --format VST3|LV2 PLUGIN_BUNDLE\n"
-                 "       kt650-host check --format VST3|LV2 --expect EXPECTED.txt PLUGIN_BUNDLE\n";
+                 "       kt650-host check --format VST3|LV2 --expect EXPECTED.txt PLUGIN_BUNDLE\n"
+                 "       kt650-host editor --format VST3|LV2 [--seconds N] PLUGIN_BUNDLE\n";
     return 2;
 }
 
@@ -329,6 +453,8 @@ bool parseArguments (const juce::StringArray& args, Options& options)
             options.format = args[++i];
         else if (args[i] == "--expect" && i + 1 < args.size())
             options.expectationsFile = args[++i];
+        else if (args[i] == "--seconds" && i + 1 < args.size())
+            options.seconds = args[++i].getIntValue();
         else if (options.command.isEmpty())
             options.command = args[i];
         else if (options.plugin.isEmpty())
@@ -345,11 +471,13 @@ bool parseArguments (const juce::StringArray& args, Options& options)
 const std::map<juce::String, std::function<int (juce::AudioPluginInstance&, const Options&)>> commands {
     { "describe", describe },
     { "check", check },
+    { "editor", openEditor },
 };
 } // namespace
 
 int main (int argc, char* argv[])
 {
+    XSetErrorHandler (ignoreXError);
     juce::ScopedJuceInitialiser_GUI juceRuntime;
 
     juce::StringArray args;
