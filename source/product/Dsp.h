@@ -155,6 +155,7 @@ private:
         double wowDelay;      // W * wow depth, oversampled samples
         double dropoutLevel;  // the dropout clock's sine limited to 0..1
     };
+    using Modulations = std::array<Modulation, maxOversampling>; // one base sample's
 
     //==============================================================================
     // Lifecycle (DspLifecycle.cpp).
@@ -175,7 +176,7 @@ private:
     double nearestNoteMs (double delayMs) const noexcept;
     void stepHeadRamps (double motorRate) noexcept;
     void stepTapCounter() noexcept;
-    Modulation stepModulation (const Frame& frame) noexcept;
+    Modulations stepModulation (const Frame& frame) noexcept;
     // The tape machine for one channel and oversampled sample: the three heads' loops,
     // the dropout counter, and wow and flutter of the heads' sum.
     double runTape (int channel, double record, const Frame& frame, const Modulation& modulation) noexcept;

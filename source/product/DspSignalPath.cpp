@@ -150,12 +150,12 @@ double KT650Dsp::renderBaseSample (int index, const Frame& frame)
             upsampled[ch][phase] = DSP::dotProduct<interpolationTaps> (interpolationHistory.history (ch), interpolationTable.data() + phase * interpolationTaps);
     }
 
+    const Modulations modulations = stepModulation (frame);
     for (int phase = 0; phase < os; ++phase)
     {
         stepHeadRamps (frame.motorRate); // before any channel's tape loops
-        const Modulation modulation = stepModulation (frame);
         for (int ch = 0; ch < channels; ++ch)
-            processed[ch][phase] = renderOversampledSample (ch, upsampled[ch][phase], frame, modulation);
+            processed[ch][phase] = renderOversampledSample (ch, upsampled[ch][phase], frame, modulations[(size_t) phase]);
     }
     closeTrebleForDropout (frame);
 

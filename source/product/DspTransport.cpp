@@ -3,6 +3,7 @@
 #include "product/Dsp.h"
 
 #include "framework/dsp/Random.h"
+#include "framework/dsp/SinCos.h"
 #include "framework/dsp/Taper.h"
 #include "product/DspTables.h"
 
@@ -12,11 +13,6 @@
 namespace OVL
 {
 using namespace KT650Tables;
-
-namespace
-{
-constexpr double pi = 3.141592653589793;
-}
 
 void KT650Dsp::setTape()
 {
@@ -135,29 +131,34 @@ void KT650Dsp::stepTapCounter() noexcept
         tapCounter += 1.0;
 }
 
-KT650Dsp::Modulation KT650Dsp::stepModulation (const Frame& frame) noexcept
+KT650Dsp::Modulations KT650Dsp::stepModulation (const Frame& frame) noexcept
 {
     // Every channel's clock of an oscillator starts at 0 at the reset and advances by the
     // same step, so all channels read the same value: channel 0's clock stands for all.
-    // A sine whose value is about to be multiplied by 0 is not evaluated; its clock still
-    // runs.
-    Modulation m;
-    m.hum = frame.noiseFloor != 0.0 ? hum.tick (0) : (hum.advance (0), 0.0);
-
+    // The clocks advance for each oversampled sample of the base sample, then the sines
+    // of all three oscillators are evaluated in one vectorised pass.
     flutter.frequency = frame.flutterFrequency;
     flutter.period = 1.0 / frame.flutterFrequency;
-    const double flutterTime = flutter.advance (0);
-    if (frame.wowDepth != 0.0)
+    enum { humSines, flutterSines = maxOversampling, dropoutSines = 2 * maxOversampling, numSines = 3 * maxOversampling };
+    std::array<double, numSines> x {}, sine, cosine;
+    for (int p = 0; p < oversampling; ++p)
     {
-        const double theta = 2.0 * pi * flutter.frequency * flutterTime;
-        const double w = 1.5 + 0.5 * (std::sin (theta) * flutterCosineSum + std::cos (theta) * flutterSineSum);
-        m.wowDelay = w * frame.wowDepth;
+        x[(size_t) (humSines + p)] = hum.argument (hum.advance (0));
+        x[(size_t) (flutterSines + p)] = flutter.argument (flutter.advance (0));
+        x[(size_t) (dropoutSines + p)] = dropoutClock.argument (dropoutClock.advance (0));
     }
-    else
-        m.wowDelay = 0.0;
+    for (size_t i = 0; i < x.size(); ++i)
+        DSP::sinCos (x[i], sine[i], cosine[i]);
 
-    // The dropout clock runs whether or not dropouts are on.
-    m.dropoutLevel = dropoutsOn ? std::clamp (dropoutClock.tick (0), 0.0, 1.0) : (dropoutClock.advance (0), 0.0);
+    Modulations m {};
+    for (int p = 0; p < oversampling; ++p)
+    {
+        auto& mp = m[(size_t) p];
+        mp.hum = sine[(size_t) (humSines + p)];
+        const double w = 1.5 + 0.5 * (sine[(size_t) (flutterSines + p)] * flutterCosineSum + cosine[(size_t) (flutterSines + p)] * flutterSineSum);
+        mp.wowDelay = w * frame.wowDepth;
+        mp.dropoutLevel = std::clamp (sine[(size_t) (dropoutSines + p)], 0.0, 1.0);
+    }
     return m;
 }
 

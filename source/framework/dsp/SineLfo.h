@@ -28,11 +28,11 @@ struct SineLfo
         return now;
     }
 
+    // The sine's argument at time t: 2 pi f t + phase.
+    double argument (double t) const noexcept { return 2.0 * 3.141592653589793 * frequency * t + phaseOffset; }
+
     // sin(2 pi f t + phase) at the channel's time before this tick.
-    double tick (int channel) noexcept
-    {
-        return std::sin (2.0 * 3.141592653589793 * frequency * advance (channel) + phaseOffset);
-    }
+    double tick (int channel) noexcept { return std::sin (argument (advance (channel))); }
 
     void resetClocks() noexcept { time.fill (0.0); }
 };
