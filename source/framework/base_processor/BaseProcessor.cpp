@@ -2,7 +2,6 @@
 
 #include "framework/gui/ApproximatelyEqual.h"
 
-#include <algorithm>
 #include <type_traits>
 
 namespace OVL
@@ -48,47 +47,17 @@ void BaseProcessor::reportEngineLatency()
 // The engine keeps its buffers until the next preparation.
 void BaseProcessor::releaseResources() {}
 
-template <typename Sample, typename EngineCall>
-void BaseProcessor::forEachEngineBlock (juce::AudioBuffer<Sample>& buffer, EngineCall&& call)
-{
-    const auto numSamples = buffer.getNumSamples();
-    const auto preparedBlockSize = lastBlockSize.load (std::memory_order_relaxed);
-    auto* const* channels = buffer.getArrayOfWritePointers();
-
-    if (numSamples <= preparedBlockSize)
-    {
-        call (numSamples, channels);
-        return;
-    }
-
-    // Not prepared yet: the engine has no buffers to work with.
-    if (preparedBlockSize <= 0)
-        return;
-
-    // The engine's buffers hold the prepared block size; some hosts send more than they
-    // announced. Such a block is processed in pieces that refer to the host's channels
-    // (no copy, and no allocation below 32 channels).
-    for (int start = 0; start < numSamples; start += preparedBlockSize)
-    {
-        juce::AudioBuffer<Sample> piece (channels, buffer.getNumChannels(), start,
-                                         std::min (preparedBlockSize, numSamples - start));
-        call (piece.getNumSamples(), piece.getArrayOfWritePointers());
-    }
-}
-
 template <typename Sample>
 void BaseProcessor::runEngine (juce::AudioBuffer<Sample>& buffer)
 {
     ignoreProgramChange = false;
     updateParameters();
 
-    forEachEngineBlock (buffer, [this] (int numSamples, Sample* const* channels)
-    {
-        if constexpr (std::is_same_v<Sample, float>)
-            engine->processFloat (numSamples, channels, channels);
-        else
-            engine->processDouble (numSamples, channels, channels);
-    });
+    auto* const* channels = buffer.getArrayOfWritePointers();
+    if constexpr (std::is_same_v<Sample, float>)
+        engine->processFloat (buffer.getNumSamples(), channels, channels);
+    else
+        engine->processDouble (buffer.getNumSamples(), channels, channels);
 }
 
 template <typename Sample>
@@ -102,13 +71,11 @@ void BaseProcessor::runEngineBypassed (juce::AudioBuffer<Sample>& buffer, juce::
 
     // The engine delays the input by its latency, so the host's delay compensation
     // stays right while the plug-in is bypassed.
-    forEachEngineBlock (buffer, [this] (int numSamples, Sample* const* channels)
-    {
-        if constexpr (std::is_same_v<Sample, float>)
-            engine->processBypassedFloat (numSamples, channels, channels);
-        else
-            engine->processBypassedDouble (numSamples, channels, channels);
-    });
+    auto* const* channels = buffer.getArrayOfWritePointers();
+    if constexpr (std::is_same_v<Sample, float>)
+        engine->processBypassedFloat (buffer.getNumSamples(), channels, channels);
+    else
+        engine->processBypassedDouble (buffer.getNumSamples(), channels, channels);
 }
 
 void BaseProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&) { runEngine (buffer); }

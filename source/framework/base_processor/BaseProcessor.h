@@ -156,8 +156,6 @@ private:
     void runEngine (juce::AudioBuffer<Sample>& buffer);
     template <typename Sample>
     void runEngineBypassed (juce::AudioBuffer<Sample>& buffer, juce::MidiBuffer& midi);
-    template <typename Sample, typename EngineCall>
-    void forEachEngineBlock (juce::AudioBuffer<Sample>& buffer, EngineCall&& call);
 
     // Set at construction and by the first preparation: the next setCurrentProgram is
     // swallowed unless a block is processed first. Hosts select a program while they

@@ -29,6 +29,8 @@ public:
     virtual void parameterChanged (int index, float value) = 0;
 
     // input and output may be the same arrays: read each sample before writing it.
+    // Hosts sometimes send more samples than they announced, and may call before
+    // preparing: an engine handles any numSamples, the processor passes the block on.
     virtual void processFloat (int numSamples, const float* const* input, float* const* output) = 0;
     virtual void processDouble (int numSamples, const double* const* input, double* const* output) = 0;
 
