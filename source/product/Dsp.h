@@ -4,6 +4,7 @@
 #include "framework/dsp/BaseDsp.h"
 #include "framework/dsp/CircularBuffer.h"
 #include "framework/dsp/FirstOrderFilter.h"
+#include "framework/dsp/LaneDelayLine.h"
 #include "framework/dsp/ResamplingFIR.h"
 #include "framework/dsp/Saturation.h"
 #include "framework/dsp/SineLfo.h"
@@ -31,6 +32,8 @@ public:
     static constexpr int maxChannels = 8;
     static constexpr int numHeads = 3;
     static constexpr int maxOversampling = 4;
+    // The tape machine runs in lanes, one per channel and head: lane = channel * 3 + head.
+    static constexpr int maxLanes = maxChannels * numHeads;
     static constexpr int dryDelayLength = 32; // the latency, at the host rate
     static constexpr int interpolationTaps = DSP::firTapsPerPhase;
 
@@ -144,9 +147,10 @@ private:
         double powerGain, inputGain, outputReciprocalGain, outputOn, noiseFloor, wowDepth, motorRate,
             dryPreampMix, feedback, dryGain, recordSend, echoVolume, reverbReturnGain, headroom,
             trebleCutoff, head1Active, flutterFrequency;
-        std::array<double, numHeads> headDelay; // 0 or above
-        std::array<std::array<double, maxChannels>, numHeads> headGain, headPan;
         DSP::BiquadCoefficients trebleLowPass, tapeBassHighPass, bassShelf, trebleShelf;
+        // Per tape lane: the head's delay (0 or above), its pan and level gains into the
+        // channel, and the factor on its feedback (head 1: head 1 active, else 1).
+        std::array<double, maxLanes> laneDelay, lanePan, laneGain, laneFeed;
     };
     // Oscillator values of one oversampled sample, shared by all channels.
     struct Modulation
@@ -177,9 +181,10 @@ private:
     void stepHeadRamps (double motorRate) noexcept;
     void stepTapCounter() noexcept;
     Modulations stepModulation (const Frame& frame) noexcept;
-    // The tape machine for one channel and oversampled sample: the three heads' loops,
-    // the dropout counter, and wow and flutter of the heads' sum.
-    double runTape (int channel, double record, const Frame& frame, const Modulation& modulation) noexcept;
+    // The tape machine for one oversampled sample of every channel: the heads' loops, and
+    // wow and flutter of each channel's sum of heads.
+    template <int Channels>
+    void runTape (const double* record, double* wowed, const Frame& frame, const Modulation& modulation) noexcept;
     void stepDropouts (int channel, double level) noexcept;
     void closeTrebleForDropout (const Frame& frame);
 
@@ -189,8 +194,14 @@ private:
     template <typename Sample>
     void process (int numSamples, const Sample* const* input, Sample* const* output);
     void renderBlock (int numSamples);
+    // The per-sample stages take the channel count as Channels, or 0 for any count (read
+    // at run time): mono and stereo get loops of known length.
+    template <int Channels>
+    int channelCount() const noexcept { return Channels > 0 ? Channels : numChannels; }
+    template <int Channels>
     double renderBaseSample (int index, const Frame& frame);
-    double renderOversampledSample (int channel, double x, const Frame& frame, const Modulation& modulation) noexcept;
+    template <int Channels>
+    void renderOversampledSample (const double* input, double* output, const Frame& frame, const Modulation& modulation) noexcept;
     Frame currentFrame() const noexcept;
 
     //==============================================================================
@@ -227,8 +238,8 @@ private:
     DSP::CircularBuffer interpolationHistory;
     DSP::CircularBuffer decimationHistory;
     DSP::CircularBuffer dryDelay;
-    DSP::CircularBuffer wowDelay;
-    std::array<DSP::CircularBuffer, numHeads> tapeLoops;
+    DSP::LaneDelayLine wowDelay;  // one lane per channel
+    DSP::LaneDelayLine tapeLoops; // the heads' tape loops, one lane per tape lane
     int wowLength = 0;
 
     // Oscillators. The three flutter oscillators share one clock and frequency and differ
@@ -243,12 +254,11 @@ private:
     DSP::BiquadCoefficients recordLowPass, recordHighPass; // preamp and the three record chains
     DSP::BiquadCoefficients hissShelf;                     // written by setTape, not smoothed
     DSP::BiquadCoefficients dcBlocker;                     // host rate
-    struct ChannelFilterStates
+    struct FilterStates
     {
-        double preampLowPass, preampHighPass, hiss, bassShelf, trebleShelf, dcBlocker;
-        std::array<double, numHeads> recordLowPass, recordHighPass, tapeTreble, tapeBass;
-    };
-    std::array<ChannelFilterStates, maxChannels> filterStates {};
+        std::array<double, maxChannels> preampLowPass, preampHighPass, hiss, bassShelf, trebleShelf, dcBlocker;
+        std::array<double, maxLanes> recordLowPass, recordHighPass, tapeTreble, tapeBass;
+    } filterStates {};
 
     // Output shaper.
     std::array<double, 4> shaper {};
@@ -258,7 +268,7 @@ private:
 
     // Transport.
     std::array<HeadRamp, numHeads> ramps;
-    std::array<std::array<double, numHeads>, maxChannels> feedback {}; // per channel, per head
+    std::array<double, maxLanes> feedback {}; // per tape lane
     std::array<double, maxChannels> dropoutCounter {};
     bool dropoutActive = false;       // a dropout in this base sample
     double dropoutCloseLevel = 0.0;   // the clock level of its last oversampled sample

@@ -192,8 +192,7 @@ void KT650Dsp::rebuild()
     recordLowPass = DSP::lowPass (recordLowPassHz, C, recordFilterGain);
     recordHighPass = DSP::highPass (recordHighPassHz, C, recordFilterGain);
 
-    for (auto& loop : tapeLoops)
-        loop.realloc (numChannels, (int) (tapeLoopSeconds * C));
+    tapeLoops.realloc (numHeads * numChannels, (int) (tapeLoopSeconds * C));
 
     dropoutClock.timeStep = 1.0 / C;
     dropoutClock.period = 1.0 / dropoutClockHz;
@@ -286,8 +285,7 @@ void KT650Dsp::reset()
     decimationHistory.clear();
     dryDelay.clear();
     wowDelay.clear();
-    for (auto& loop : tapeLoops)
-        loop.clear();
+    tapeLoops.clear();
 
     filterStates = {};
     dropoutActive = false;

@@ -85,12 +85,15 @@ void KT650Dsp::renderBlock (int numSamples)
     for (int ch = 0; ch < numChannels; ++ch)
         convolvers[(size_t) ch].process (reverbInput[(size_t) ch].data(), reverbOutput[(size_t) ch].data(), (size_t) numSamples);
 
+    const auto render = numChannels == 1   ? &KT650Dsp::renderBaseSample<1>
+                        : numChannels == 2 ? &KT650Dsp::renderBaseSample<2>
+                                           : &KT650Dsp::renderBaseSample<0>;
     for (int i = 0; i < numSamples; ++i)
     {
         smoothed.step();
         setTape();
         stepTapCounter();
-        stepMeter (numChannels > 0 ? renderBaseSample (i, currentFrame()) : 0.0);
+        stepMeter (numChannels > 0 ? (this->*render) (i, currentFrame()) : 0.0);
     }
 }
 
@@ -116,30 +119,33 @@ KT650Dsp::Frame KT650Dsp::currentFrame() const noexcept
     f.trebleCutoff = c[S::trebleCutoff];
     f.head1Active = c[S::head1Active];
     f.flutterFrequency = c[S::flutterFrequency];
-    for (int head = 0; head < numHeads; ++head)
-    {
-        const double delay = c[(size_t) (S::headDelay + head)];
-        f.headDelay[(size_t) head] = delay > 0.0 ? delay : 0.0;
-        for (int ch = 0; ch < maxChannels; ++ch)
-        {
-            f.headGain[(size_t) head][(size_t) ch] = c[(size_t) (S::headGain + head * maxChannels + ch)];
-            f.headPan[(size_t) head][(size_t) ch] = c[(size_t) (S::headPan + head * maxChannels + ch)];
-        }
-    }
     f.trebleLowPass = smoothed.currentCoefficients (S::trebleLowPass);
     f.tapeBassHighPass = smoothed.currentCoefficients (S::tapeBassHighPass);
     f.bassShelf = smoothed.currentCoefficients (S::bassShelf);
     f.trebleShelf = smoothed.currentCoefficients (S::trebleShelf);
+    for (int head = 0; head < numHeads; ++head)
+    {
+        const double delay = c[(size_t) (S::headDelay + head)];
+        for (int ch = 0; ch < numChannels; ++ch)
+        {
+            const auto lane = (size_t) (ch * numHeads + head);
+            f.laneDelay[lane] = delay > 0.0 ? delay : 0.0;
+            f.lanePan[lane] = c[(size_t) (S::headPan + head * maxChannels + ch)];
+            f.laneGain[lane] = c[(size_t) (S::headGain + head * maxChannels + ch)];
+            f.laneFeed[lane] = head == 0 ? f.head1Active : 1.0; // head 1 at zero delay never feeds back
+        }
+    }
     return f;
 }
 
+template <int Channels>
 double KT650Dsp::renderBaseSample (int index, const Frame& frame)
 {
-    const int channels = numChannels;
+    const int channels = channelCount<Channels>();
     const int os = oversampling;
     double dryDelayed[maxChannels];
-    double upsampled[maxChannels][maxOversampling];
-    double processed[maxChannels][maxOversampling];
+    double upsampled[maxOversampling][maxChannels];
+    double processed[maxOversampling][maxChannels];
 
     for (int ch = 0; ch < channels; ++ch)
     {
@@ -147,15 +153,14 @@ double KT650Dsp::renderBaseSample (int index, const Frame& frame)
         dryDelayed[ch] = dryDelay.readThenPush (ch, x);
         interpolationHistory.push (ch, x);
         for (int phase = 0; phase < os; ++phase)
-            upsampled[ch][phase] = DSP::dotProduct<interpolationTaps> (interpolationHistory.history (ch), interpolationTable.data() + phase * interpolationTaps);
+            upsampled[phase][ch] = DSP::dotProduct<interpolationTaps> (interpolationHistory.history (ch), interpolationTable.data() + phase * interpolationTaps);
     }
 
     const Modulations modulations = stepModulation (frame);
     for (int phase = 0; phase < os; ++phase)
     {
         stepHeadRamps (frame.motorRate); // before any channel's tape loops
-        for (int ch = 0; ch < channels; ++ch)
-            processed[ch][phase] = renderOversampledSample (ch, upsampled[ch][phase], frame, modulations[(size_t) phase]);
+        renderOversampledSample<Channels> (upsampled[phase], processed[phase], frame, modulations[(size_t) phase]);
     }
     closeTrebleForDropout (frame);
 
@@ -166,7 +171,7 @@ double KT650Dsp::renderBaseSample (int index, const Frame& frame)
         // the interpolator's centre this puts the processed signal exactly 32 samples late.
         const double decimated = DSP::dotProduct (decimationHistory.history (ch), decimationTable.data(), decimationHistory.getLength());
         for (int phase = 0; phase < os; ++phase)
-            decimationHistory.push (ch, processed[ch][phase]);
+            decimationHistory.push (ch, processed[phase][ch]);
 
         double v = decimated + (double) reverbOutput[(size_t) ch][(size_t) index] * frame.reverbReturnGain;
         v = v / frame.outputReciprocalGain * frame.outputOn;
@@ -175,7 +180,7 @@ double KT650Dsp::renderBaseSample (int index, const Frame& frame)
         v = std::clamp (v, shaperLower, shaperUpper);
         const double v2 = v * v;
         const double shaped = shaper[0] + shaper[1] * v + shaper[2] * v2 + shaper[3] * (v2 * v);
-        const double q = DSP::processFirstOrder (dcBlocker, filterStates[(size_t) ch].dcBlocker, shaped);
+        const double q = DSP::processFirstOrder (dcBlocker, filterStates.dcBlocker[(size_t) ch], shaped);
 
         // The meter follows the loudest channel, a later channel winning a tie.
         const double candidate = q * meterScale;
@@ -188,26 +193,48 @@ double KT650Dsp::renderBaseSample (int index, const Frame& frame)
     return meterInput;
 }
 
-double KT650Dsp::renderOversampledSample (int channel, double x, const Frame& frame, const Modulation& modulation) noexcept
+template <int Channels>
+void KT650Dsp::renderOversampledSample (const double* x, double* output, const Frame& frame, const Modulation& modulation) noexcept
 {
-    auto& states = filterStates[(size_t) channel];
+    // Stage by stage across the channels, each stage one short loop over contiguous states.
+    const int channels = channelCount<Channels>();
+    auto& states = filterStates;
+    const auto lowPass = recordLowPass, highPass = recordHighPass, hiss = hissShelf;
+    const auto bass = frame.bassShelf, treble = frame.trebleShelf;
+    double dry[maxChannels], noise[maxChannels], record[maxChannels], echo[maxChannels];
 
     // Dry path: clean, or through the preamp model.
-    const double a = x * frame.inputGain;
-    const double saturated = saturation.saturate (preampDrive * a, preampHeadroom);
-    const double preamp = DSP::processFirstOrder (recordHighPass, states.preampHighPass,
-                                                  DSP::processFirstOrder (recordLowPass, states.preampLowPass, saturated));
-    const double dry = a + (preamp - a) * frame.dryPreampMix;
+    for (int ch = 0; ch < channels; ++ch)
+    {
+        const double a = x[ch] * frame.inputGain;
+        const double saturated = saturation.saturate (preampDrive * a, preampHeadroom);
+        const double preamp = DSP::processFirstOrder (highPass, states.preampHighPass[(size_t) ch],
+                                                      DSP::processFirstOrder (lowPass, states.preampLowPass[(size_t) ch], saturated));
+        dry[ch] = a + (preamp - a) * frame.dryPreampMix;
+    }
 
-    // Hiss and hum, recorded with the input.
-    const double hiss = DSP::processFirstOrder (hissShelf, states.hiss, DSP::nrand (randomState));
-    const double noise = (hiss + humAmplitude * modulation.hum) * frame.noiseFloor;
-    const double record = (x + noise) * frame.inputGain * frame.recordSend;
+    // Hiss and hum, recorded with the input. Each channel's dropout step draws from the
+    // random state right after the channel's hiss, as in a channel-by-channel pass.
+    for (int ch = 0; ch < channels; ++ch)
+    {
+        noise[ch] = DSP::nrand (randomState);
+        stepDropouts (ch, modulation.dropoutLevel);
+    }
+    for (int ch = 0; ch < channels; ++ch)
+    {
+        const double filtered = DSP::processFirstOrder (hiss, states.hiss[(size_t) ch], noise[ch]);
+        const double n = (filtered + humAmplitude * modulation.hum) * frame.noiseFloor;
+        record[ch] = (x[ch] + n) * frame.inputGain * frame.recordSend;
+    }
 
-    const double wowed = runTape (channel, record, frame, modulation);
-    const double toned = DSP::processFirstOrder (frame.trebleShelf, states.trebleShelf,
-                                                 DSP::processFirstOrder (frame.bassShelf, states.bassShelf, wowed));
-    return dry * frame.dryGain + toned * frame.echoVolume;
+    runTape<Channels> (record, echo, frame, modulation);
+
+    for (int ch = 0; ch < channels; ++ch)
+    {
+        const double toned = DSP::processFirstOrder (treble, states.trebleShelf[(size_t) ch],
+                                                     DSP::processFirstOrder (bass, states.bassShelf[(size_t) ch], echo[ch]));
+        output[ch] = dry[ch] * frame.dryGain + toned * frame.echoVolume;
+    }
 }
 
 } // namespace OVL

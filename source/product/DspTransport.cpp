@@ -162,46 +162,64 @@ KT650Dsp::Modulations KT650Dsp::stepModulation (const Frame& frame) noexcept
     return m;
 }
 
-double KT650Dsp::runTape (int channel, double record, const Frame& frame, const Modulation& modulation) noexcept
+template <int Channels>
+void KT650Dsp::runTape (const double* record, double* wowed, const Frame& frame, const Modulation& modulation) noexcept
 {
-    // Stage by stage across the three heads: each head has its own loop, feedback and
-    // filter states but shares the filters' coefficients, so every stage is one short
-    // loop the compiler can vectorise.
-    auto& states = filterStates[(size_t) channel];
-    auto& feedbackValue = feedback[(size_t) channel];
-    std::array<double, numHeads> recorded, played;
+    // Stage by stage across all lanes: each head of each channel has its own loop,
+    // feedback and filter states, and shares the filters' coefficients, so every stage is
+    // one loop over contiguous values.
+    const int channels = channelCount<Channels>();
+    const int lanes = numHeads * channels;
+    auto& states = filterStates;
+    const auto lowPass = recordLowPass, highPass = recordHighPass;
+    const auto treble = frame.trebleLowPass, bass = frame.tapeBassHighPass;
+    std::array<double, maxLanes> recorded, played;
 
     // Record: the loop's feedback plus the record signal, saturated onto the tape through
     // the record head's band limits.
-    for (int head = 0; head < numHeads; ++head)
-        recorded[(size_t) head] = saturation.saturate (feedbackValue[(size_t) head] + record, frame.headroom);
-    for (int head = 0; head < numHeads; ++head)
-        recorded[(size_t) head] = DSP::processFirstOrder (recordLowPass, states.recordLowPass[(size_t) head], recorded[(size_t) head]);
-    for (int head = 0; head < numHeads; ++head)
-        recorded[(size_t) head] = DSP::processFirstOrder (recordHighPass, states.recordHighPass[(size_t) head], recorded[(size_t) head]);
+    for (int ch = 0; ch < channels; ++ch)
+        for (int head = 0; head < numHeads; ++head)
+            recorded[(size_t) (ch * numHeads + head)] = feedback[(size_t) (ch * numHeads + head)] + record[ch];
+    saturation.saturate (lanes, recorded.data(), frame.headroom, recorded.data());
+    for (int l = 0; l < lanes; ++l)
+        recorded[(size_t) l] = DSP::processFirstOrder (lowPass, states.recordLowPass[(size_t) l], recorded[(size_t) l]);
+    for (int l = 0; l < lanes; ++l)
+        recorded[(size_t) l] = DSP::processFirstOrder (highPass, states.recordHighPass[(size_t) l], recorded[(size_t) l]);
 
     // Play back through the tape treble and tape bass filters.
-    for (int head = 0; head < numHeads; ++head)
-        played[(size_t) head] = tapeLoops[(size_t) head].pushThenReadFractional (channel, recorded[(size_t) head], frame.headDelay[(size_t) head]);
-    played[0] = recorded[0] + (played[0] - recorded[0]) * frame.head1Active; // head 1 at zero delay plays the record chain
-    for (int head = 0; head < numHeads; ++head)
-        played[(size_t) head] = DSP::processFirstOrder (frame.trebleLowPass, states.tapeTreble[(size_t) head], played[(size_t) head]);
-    for (int head = 0; head < numHeads; ++head)
-        played[(size_t) head] = DSP::processFirstOrder (frame.tapeBassHighPass, states.tapeBass[(size_t) head], played[(size_t) head]);
-
-    // Head 1 at zero delay never feeds back.
-    const std::array<double, numHeads> feeds { frame.head1Active, 1.0, 1.0 };
-    double heads = 0.0;
-    for (int head = 0; head < numHeads; ++head)
+    tapeLoops.push<numHeads * Channels> (recorded.data());
+    for (int l = 0; l < lanes; ++l)
+        played[(size_t) l] = tapeLoops.readFractional<numHeads * Channels> (l, frame.laneDelay[(size_t) l]);
+    for (int ch = 0; ch < channels; ++ch)
     {
-        feedbackValue[(size_t) head] = played[(size_t) head] * frame.feedback * feeds[(size_t) head];
-        heads += played[(size_t) head] * frame.headPan[(size_t) head][(size_t) channel] * frame.headGain[(size_t) head][(size_t) channel];
+        // Head 1 at zero delay plays the record chain.
+        const auto l = (size_t) (ch * numHeads);
+        played[l] = recorded[l] + (played[l] - recorded[l]) * frame.head1Active;
     }
-    stepDropouts (channel, modulation.dropoutLevel);
+    for (int l = 0; l < lanes; ++l)
+        played[(size_t) l] = DSP::processFirstOrder (treble, states.tapeTreble[(size_t) l], played[(size_t) l]);
+    for (int l = 0; l < lanes; ++l)
+        played[(size_t) l] = DSP::processFirstOrder (bass, states.tapeBass[(size_t) l], played[(size_t) l]);
+    for (int l = 0; l < lanes; ++l)
+        feedback[(size_t) l] = played[(size_t) l] * frame.feedback * frame.laneFeed[(size_t) l];
 
-    // Wow and flutter: the heads' sum through a delay swept by the flutter oscillators.
-    return wowDelay.pushThenReadFractional (channel, heads, modulation.wowDelay);
+    // Wow and flutter: each channel's sum of heads through a delay swept by the flutter
+    // oscillators.
+    std::array<double, maxChannels> heads {};
+    for (int ch = 0; ch < channels; ++ch)
+        for (int head = 0; head < numHeads; ++head)
+        {
+            const auto l = (size_t) (ch * numHeads + head);
+            heads[(size_t) ch] += played[l] * frame.lanePan[l] * frame.laneGain[l];
+        }
+    wowDelay.push<Channels> (heads.data());
+    wowDelay.readFractional<Channels> (modulation.wowDelay, wowed);
 }
+
+// The channel counts the signal path renders with (DspSignalPath.cpp).
+template void KT650Dsp::runTape<0> (const double*, double*, const Frame&, const Modulation&) noexcept;
+template void KT650Dsp::runTape<1> (const double*, double*, const Frame&, const Modulation&) noexcept;
+template void KT650Dsp::runTape<2> (const double*, double*, const Frame&, const Modulation&) noexcept;
 
 void KT650Dsp::stepDropouts (int channel, double level) noexcept
 {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <vector>
 
 using OVL::DSP::SaturationTable;
 
@@ -52,4 +53,20 @@ TEST_F (SaturationTest, SettlesAtTheClampBeyondSixteenHeadrooms)
         EXPECT_DOUBLE_EQ (table.saturate (-1.0e3, headroom), -settled);
         EXPECT_NEAR (settled, 3.077 * headroom, 1e-9);
     }
+}
+
+TEST_F (SaturationTest, ManyValuesAtOnceMatchOneByOne)
+{
+    // Across the range, at the table's end and beyond it, and at 0.
+    std::vector<double> u { 0.0, -0.0, 1e-12, 0.35999, 5.76, 5.7600001, -5.76, 16.0 * 0.36, 1e3, -1e3 };
+    for (double x = -7.0; x <= 7.0; x += 0.013)
+        u.push_back (x);
+    std::vector<double> out (u.size());
+    table.saturate ((int) u.size(), u.data(), 0.36, out.data());
+    for (size_t k = 0; k < u.size(); ++k)
+        ASSERT_EQ (out[k], table.saturate (u[k], 0.36)) << "u " << u[k];
+
+    // In place.
+    table.saturate ((int) u.size(), u.data(), 0.36, u.data());
+    EXPECT_EQ (u, out);
 }

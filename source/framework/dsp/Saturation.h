@@ -23,10 +23,7 @@ public:
     double lookup (double xi) const noexcept
     {
         const double q = xi * inverseRange;
-        const double pos = q > 1.0 ? double (size - 1) : double (size - 1) * std::max (0.0, q);
-        const int i = (int) pos;
-        const int j = std::min (i, size - 2);
-        return values[(size_t) i] + (values[(size_t) j + 1] - values[(size_t) i]) * (pos - i);
+        return interpolate (q > 1.0 ? double (size - 1) : double (size - 1) * std::max (0.0, q));
     }
 
     // S_H(u) ~ 3.077 * H * erf(u / H): odd, slope 3.077 * 2 / sqrt(pi) at rest, settling
@@ -37,9 +34,32 @@ public:
         return gain * std::clamp (u, -limit, limit) * lookup (std::abs (u) / headroom);
     }
 
+    // saturate() of u[0..count - 1] with one headroom, into out. Branch-free, so the
+    // arithmetic vectorises; only the table reads go one by one. The table position is
+    // lookup()'s: |u| / headroom is never negative, and the minimum picks the last
+    // position exactly when the scaled value exceeds 1.
+    void saturate (int count, const double* u, double headroom, double* out) const noexcept
+    {
+        const double limit = 16.0 * headroom;
+        for (int k = 0; k < count; ++k)
+        {
+            const double pos = std::min (double (size - 1) * (std::abs (u[k]) / headroom * inverseRange), double (size - 1));
+            out[k] = gain * std::clamp (u[k], -limit, limit) * interpolate (pos);
+        }
+    }
+
     double range = 16.0;
     double inverseRange = 0.0625;
     std::array<double, size> values {};
+
+private:
+    // The table read at a position 0..size - 1, linearly interpolated.
+    double interpolate (double pos) const noexcept
+    {
+        const int i = (int) pos;
+        const int j = std::min (i, size - 2);
+        return values[(size_t) i] + (values[(size_t) j + 1] - values[(size_t) i]) * (pos - i);
+    }
 };
 
 } // namespace OVL::DSP
