@@ -118,17 +118,26 @@ private:
         };
 
         double k = 0.0;
-        std::array<double, count> target {};
         std::array<double, count> current {};
 
-        void step() noexcept
-        {
-            for (int i = 0; i < count; ++i)
-                current[(size_t) i] += (target[(size_t) i] - current[(size_t) i]) * k;
-        }
-        void settle() noexcept { current = target; }
+        // Targets of one value, of n values from first on, of a filter's coefficients.
+        void set (int index, double value) noexcept;
+        void set (int first, int n, double value) noexcept;
         void setCoefficients (int first, const DSP::BiquadCoefficients& c) noexcept;
+        // Every value toward its target: current += (target - current) * k. Only values
+        // still moving are visited; returns whether any current value changed.
+        bool step() noexcept;
+        // Every current value to its target.
+        void settle() noexcept;
         DSP::BiquadCoefficients currentCoefficients (int first) const noexcept;
+
+    private:
+        std::array<double, count> target {};
+        // The values a step may still change: those whose target changed since they last
+        // stood still, listed in movingIndices.
+        std::array<bool, count> moving {};
+        std::array<int, count> movingIndices {};
+        int numMoving = 0;
     };
 
     // Where the motor is moving one head's delay, in oversampled samples.
@@ -202,7 +211,8 @@ private:
     double renderBaseSample (int index, const Frame& frame);
     template <int Channels>
     void renderOversampledSample (const double* input, double* output, const Frame& frame, const Modulation& modulation) noexcept;
-    Frame currentFrame() const noexcept;
+    // The frame from the current smoothed values; they change only at a smoother step.
+    void updateFrame() noexcept;
 
     //==============================================================================
     int numChannels = 0;        // processed channels: min(inputs, outputs), at most 8
@@ -211,6 +221,7 @@ private:
     double processingRate = 0.0; // oversampling * sampleRate
 
     SmoothedValues smoothed;
+    Frame frame {};
 
     // Parameter copies and flags.
     std::atomic<bool> powerOn { true };

@@ -62,21 +62,20 @@ void KT650Dsp::releaseResources() {}
 void KT650Dsp::setDefaultParameters()
 {
     using S = SmoothedValues;
-    auto& target = smoothed.target;
 
     powerOn.store (true, std::memory_order_relaxed);
-    target[S::powerGain] = 1.0;
-    target[S::inputGain] = 1.0;
-    target[S::noiseFloor] = (double) 0.05f; // the engine's own floor, below the control's default
-    target[S::wowDepth] = 0.0;
+    smoothed.set (S::powerGain, 1.0);
+    smoothed.set (S::inputGain, 1.0);
+    smoothed.set (S::noiseFloor, (double) 0.05f); // the engine's own floor, below the control's default
+    smoothed.set (S::wowDepth, 0.0);
 
     dryLevel = 0.5;
     dryMute = 0.0f;
-    target[S::dryGain] = 0.5559042572704036; // -5.1 dB
-    target[S::recordSend] = 1.0;
+    smoothed.set (S::dryGain, 0.5559042572704036); // -5.1 dB
+    smoothed.set (S::recordSend, 1.0);
 
     syncOn = false;
-    target[S::dryPreampMix] = 0.0;
+    smoothed.set (S::dryPreampMix, 0.0);
 
     repeatRate = tapeTreble = 0.5f;
     headPosition.fill (0.5f);
@@ -89,18 +88,18 @@ void KT650Dsp::setDefaultParameters()
 
     for (int head = 0; head < numHeads; ++head)
     {
-        target[(size_t) (S::headPan + head * maxChannels)] = 0.7071067811865476; // cos(pi / 4)
+        smoothed.set (S::headPan + head * maxChannels, 0.7071067811865476); // cos(pi / 4)
         for (int ch = 1; ch < maxChannels; ++ch)
-            target[(size_t) (S::headPan + head * maxChannels + ch)] = 0.7071067811865475; // sin(pi / 4)
+            smoothed.set (S::headPan + head * maxChannels + ch, 0.7071067811865475); // sin(pi / 4)
     }
 
-    target[S::motorRate] = isPrepared() ? 0.6125 * 44100.0 / (oversampling * sampleRate) : 0.0;
+    smoothed.set (S::motorRate, isPrepared() ? 0.6125 * 44100.0 / (oversampling * sampleRate) : 0.0);
 
-    target[S::feedback] = 0.125;
-    target[S::echoVolume] = 0.5;
-    target[S::outputReciprocalGain] = 0.5623413251903491; // +5 dB
-    target[S::outputOn] = 1.0;
-    target[S::headroom] = 0.36000000000000004;
+    smoothed.set (S::feedback, 0.125);
+    smoothed.set (S::echoVolume, 0.5);
+    smoothed.set (S::outputReciprocalGain, 0.5623413251903491); // +5 dB
+    smoothed.set (S::outputOn, 1.0);
+    smoothed.set (S::headroom, 0.36000000000000004);
 
     setTapeBass (tapeBass); // the copy starts at 0: a 10 Hz high-pass
     setShelf (S::bassShelf, bassShelfHz, 0.5);
@@ -215,12 +214,12 @@ void KT650Dsp::rebuild()
 
     tapArmed = false;
     hostTempo = 120.0;
-    smoothed.target[S::head1Active] = 1.0;
+    smoothed.set (S::head1Active, 1.0);
     for (int head = 0; head < numHeads; ++head)
     {
         auto& ramp = ramps[(size_t) head];
         ramp.position = ramp.target = initialHeadDelaySeconds[head] * C;
-        smoothed.target[(size_t) (S::headDelay + head)] = ramp.position;
+        smoothed.set (S::headDelay + head, ramp.position);
         ramp.direction = 1.0;
         ramp.arrived = true;
     }
@@ -276,6 +275,7 @@ void KT650Dsp::changeIRsampleRate()
 void KT650Dsp::reset()
 {
     smoothed.settle();
+    updateFrame();
 
     hum.resetClocks();
     dropoutClock.resetClocks();

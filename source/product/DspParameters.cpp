@@ -41,20 +41,19 @@ void KT650Dsp::parameterChanged (int index, float value)
         return;
 
     using S = SmoothedValues;
-    auto& target = smoothed.target;
     const double v = value;
 
     switch (index)
     {
         case KT650::power:
             powerOn.store (value > 0.5f, std::memory_order_relaxed);
-            target[S::powerGain] = value > 0.5f ? 1.0 : 0.0;
+            smoothed.set (S::powerGain, value > 0.5f ? 1.0 : 0.0);
             break;
         case KT650::inVol:
-            target[S::inputGain] = decibelTaper (TAPEVOLDB, v);
+            smoothed.set (S::inputGain, decibelTaper (TAPEVOLDB, v));
             break;
         case KT650::floorLevel:
-            target[S::noiseFloor] = v;
+            smoothed.set (S::noiseFloor, v);
             break;
         case KT650::wowFlutter:
             setWowFlutter (v);
@@ -65,16 +64,16 @@ void KT650Dsp::parameterChanged (int index, float value)
                 dryLevel = v;
             else
                 dryMute = value;
-            target[S::dryGain] = decibelTaper (TAPEINVOLDB, dryLevel) * (dryMute > 0.5f ? 0.0 : 1.0);
+            smoothed.set (S::dryGain, decibelTaper (TAPEINVOLDB, dryLevel) * (dryMute > 0.5f ? 0.0 : 1.0));
             break;
         case KT650::send: // "Echo" (1) takes the input off the tape
-            target[S::recordSend] = value > 0.5f ? 0.0 : 1.0;
+            smoothed.set (S::recordSend, value > 0.5f ? 0.0 : 1.0);
             break;
         case KT650::sync:
             syncOn = value > 0.5f;
             break;
         case KT650::dryPre: // "Clean" (1) sends the dry signal through the preamp model
-            target[S::dryPreampMix] = value > 0.5f ? 1.0 : 0.0;
+            smoothed.set (S::dryPreampMix, value > 0.5f ? 1.0 : 0.0);
             break;
         case KT650::h1Pos:
         case KT650::h2Pos:
@@ -95,8 +94,8 @@ void KT650Dsp::parameterChanged (int index, float value)
             // Balance of the head's own channels: channel 0 by the cosine, the others by the sine.
             const double theta = v * pi / 2.0;
             const int first = S::headPan + (index - KT650::h1Pan) * maxChannels;
-            target[(size_t) first] = std::cos (theta);
-            std::fill (target.begin() + first + 1, target.begin() + first + maxChannels, std::sin (theta));
+            smoothed.set (first, std::cos (theta));
+            smoothed.set (first + 1, maxChannels - 1, std::sin (theta));
             break;
         }
         case KT650::mode:
@@ -110,13 +109,13 @@ void KT650Dsp::parameterChanged (int index, float value)
             break;
         case KT650::motorAcc:
             if (isPrepared())
-                target[S::motorRate] = (0.1 + 4.1 * (v * v * v)) / oversampling * (44100.0 / sampleRate);
+                smoothed.set (S::motorRate, (0.1 + 4.1 * (v * v * v)) / oversampling * (44100.0 / sampleRate));
             break;
         case KT650::feedback:
-            target[S::feedback] = v * v * v;
+            smoothed.set (S::feedback, v * v * v);
             break;
         case KT650::echoVol:
-            target[S::echoVolume] = v;
+            smoothed.set (S::echoVolume, v);
             break;
         case KT650::reverbVolume:
             reverbVolume = value;
@@ -124,13 +123,13 @@ void KT650Dsp::parameterChanged (int index, float value)
             break;
         case KT650::outVol:
             // The reciprocal of the gain 10^((48 v - 19) / 20) glides; the signal is divided by it.
-            target[S::outputReciprocalGain] = std::pow (10.0, -0.05 * (48.0 * v - 24.0 + 5.0));
-            target[S::outputOn] = value > 0.0f ? 1.0 : 0.0;
+            smoothed.set (S::outputReciprocalGain, std::pow (10.0, -0.05 * (48.0 * v - 24.0 + 5.0)));
+            smoothed.set (S::outputOn, value > 0.0f ? 1.0 : 0.0);
             break;
         case KT650::headroom:
         {
             const double h = 0.8 * v + 0.2;
-            target[S::headroom] = h * h;
+            smoothed.set (S::headroom, h * h);
             break;
         }
         case KT650::tapeBass:
@@ -161,7 +160,7 @@ void KT650Dsp::parameterChanged (int index, float value)
 
 void KT650Dsp::setWowFlutter (double value)
 {
-    smoothed.target[SmoothedValues::wowDepth] = wowLength * DSP::taperLookup (POTTAPER, value) / 3.0;
+    smoothed.set (SmoothedValues::wowDepth, wowLength * DSP::taperLookup (POTTAPER, value) / 3.0);
 }
 
 void KT650Dsp::setTapeBass (double value)
@@ -188,10 +187,9 @@ void KT650Dsp::setReverb()
     for (int head = 0; head < numHeads; ++head)
     {
         const double gain = decibelTaper (TAPEVOLDB, headLevel[(size_t) head]) * selected[(size_t) head];
-        const auto first = smoothed.target.begin() + S::headGain + head * maxChannels;
-        std::fill (first, first + maxChannels, gain);
+        smoothed.set (S::headGain + head * maxChannels, maxChannels, gain);
     }
-    smoothed.target[S::reverbReturnGain] = reverbVolume * rateRatio * reverbLevel * selected[3];
+    smoothed.set (S::reverbReturnGain, reverbVolume * rateRatio * reverbLevel * selected[3]);
 }
 
 void KT650Dsp::tap()
@@ -225,14 +223,60 @@ void KT650Dsp::requestRepeatRate (float value)
     processor.setParameterValue (KT650::repeatRate, value);
 }
 
+void KT650Dsp::SmoothedValues::set (int index, double value) noexcept
+{
+    auto& t = target[(size_t) index];
+    if (t == value)
+        return;
+    t = value;
+    if (! moving[(size_t) index])
+    {
+        moving[(size_t) index] = true;
+        movingIndices[(size_t) numMoving++] = index;
+    }
+}
+
+void KT650Dsp::SmoothedValues::set (int first, int n, double value) noexcept
+{
+    for (int i = first; i < first + n; ++i)
+        set (i, value);
+}
+
+bool KT650Dsp::SmoothedValues::step() noexcept
+{
+    // A step that leaves a value where it is leaves it there at every later step too,
+    // until its target changes: the value stops moving and is not visited again.
+    int stillMoving = 0;
+    for (int n = 0; n < numMoving; ++n)
+    {
+        const auto i = (size_t) movingIndices[(size_t) n];
+        const double next = current[i] + (target[i] - current[i]) * k;
+        if (next == current[i])
+            moving[i] = false;
+        else
+        {
+            current[i] = next;
+            movingIndices[(size_t) stillMoving++] = (int) i;
+        }
+    }
+    numMoving = stillMoving;
+    return stillMoving > 0;
+}
+
+void KT650Dsp::SmoothedValues::settle() noexcept
+{
+    current = target;
+    moving.fill (false);
+    numMoving = 0;
+}
+
 void KT650Dsp::SmoothedValues::setCoefficients (int first, const DSP::BiquadCoefficients& c) noexcept
 {
-    auto* t = target.data() + first;
-    t[0] = c.b0;
-    t[1] = c.b1;
-    t[2] = c.a1;
-    t[3] = c.b2;
-    t[4] = c.a2;
+    set (first, c.b0);
+    set (first + 1, c.b1);
+    set (first + 2, c.a1);
+    set (first + 3, c.b2);
+    set (first + 4, c.a2);
 }
 
 DSP::BiquadCoefficients KT650Dsp::SmoothedValues::currentCoefficients (int first) const noexcept

@@ -90,18 +90,19 @@ void KT650Dsp::renderBlock (int numSamples)
                                            : &KT650Dsp::renderBaseSample<0>;
     for (int i = 0; i < numSamples; ++i)
     {
-        smoothed.step();
+        if (smoothed.step())
+            updateFrame();
         setTape();
         stepTapCounter();
-        stepMeter (numChannels > 0 ? (this->*render) (i, currentFrame()) : 0.0);
+        stepMeter (numChannels > 0 ? (this->*render) (i, frame) : 0.0);
     }
 }
 
-KT650Dsp::Frame KT650Dsp::currentFrame() const noexcept
+void KT650Dsp::updateFrame() noexcept
 {
     using S = SmoothedValues;
     const auto& c = smoothed.current;
-    Frame f;
+    Frame& f = frame;
     f.powerGain = c[S::powerGain];
     f.inputGain = c[S::inputGain];
     f.outputReciprocalGain = c[S::outputReciprocalGain];
@@ -135,7 +136,6 @@ KT650Dsp::Frame KT650Dsp::currentFrame() const noexcept
             f.laneFeed[lane] = head == 0 ? f.head1Active : 1.0; // head 1 at zero delay never feeds back
         }
     }
-    return f;
 }
 
 template <int Channels>

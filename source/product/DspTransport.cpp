@@ -20,7 +20,6 @@ void KT650Dsp::setTape()
         return;
 
     using S = SmoothedValues;
-    auto& target = smoothed.target;
     const double C = processingRate;
     const double rr = repeatRate;
 
@@ -32,7 +31,7 @@ void KT650Dsp::setTape()
         tapeDesigns = { true, repeatRate, tapeTreble, cutoff, DSP::lowPass (cutoff, C, 1.0),
                         DSP::hissShelf (hissShelfHzPerRepeatRate * rr, C, hissLevel, hissShelfRatio) };
     }
-    target[S::trebleCutoff] = tapeDesigns.trebleCutoff;
+    smoothed.set (S::trebleCutoff, tapeDesigns.trebleCutoff);
     smoothed.setCoefficients (S::trebleLowPass, tapeDesigns.trebleLowPass); // also ends a dropout
     hissShelf = tapeDesigns.hissShelf;
 
@@ -72,9 +71,9 @@ void KT650Dsp::setTape()
         ramp.target = samples;
         ramp.arrived = false;
     }
-    target[S::head1Active] = headTargets.samples[0] > 0.0 ? 1.0 : 0.0;
+    smoothed.set (S::head1Active, headTargets.samples[0] > 0.0 ? 1.0 : 0.0);
 
-    target[S::flutterFrequency] = flutterHzPerRepeatRate * (rr + 0.5) / oversampling;
+    smoothed.set (S::flutterFrequency, flutterHzPerRepeatRate * (rr + 0.5) / oversampling);
 
     // Show the delay actually used (tap tempo, sync) on the "Repeat R" control.
     if (headTargets.baseDelayMs != potDelayMs)
@@ -116,7 +115,7 @@ void KT650Dsp::stepHeadRamps (double motorRate) noexcept
             continue;
         ramp.position += ramp.direction * motorRate;
         // The smoother follows the stepped position, overshoot included.
-        smoothed.target[(size_t) (SmoothedValues::headDelay + head)] = ramp.position;
+        smoothed.set (SmoothedValues::headDelay + head, ramp.position);
         if ((ramp.direction > 0.0 && ramp.position >= ramp.target) || (ramp.direction < 0.0 && ramp.position <= ramp.target))
         {
             ramp.position = ramp.target;
