@@ -221,7 +221,7 @@ private:
     double processingRate = 0.0; // oversampling * sampleRate
 
     SmoothedValues smoothed;
-    Frame frame {};
+    Frame currentFrame {}; // the smoothed values' current values, see updateFrame()
 
     // Parameter copies and flags.
     std::atomic<bool> powerOn { true };

@@ -94,7 +94,7 @@ void KT650Dsp::renderBlock (int numSamples)
             updateFrame();
         setTape();
         stepTapCounter();
-        stepMeter (numChannels > 0 ? (this->*render) (i, frame) : 0.0);
+        stepMeter (numChannels > 0 ? (this->*render) (i, currentFrame) : 0.0);
     }
 }
 
@@ -102,7 +102,7 @@ void KT650Dsp::updateFrame() noexcept
 {
     using S = SmoothedValues;
     const auto& c = smoothed.current;
-    Frame& f = frame;
+    Frame& f = currentFrame;
     f.powerGain = c[S::powerGain];
     f.inputGain = c[S::inputGain];
     f.outputReciprocalGain = c[S::outputReciprocalGain];
