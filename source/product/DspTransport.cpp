@@ -134,20 +134,29 @@ KT650Dsp::Modulations KT650Dsp::stepModulation (const Frame& frame) noexcept
 {
     // Every channel's clock of an oscillator starts at 0 at the reset and advances by the
     // same step, so all channels read the same value: channel 0's clock stands for all.
-    // The clocks advance for each oversampled sample of the base sample, then the sines
-    // of all three oscillators are evaluated in one vectorised pass.
+    // The clocks advance for each oversampled sample of the base sample; then the sines
+    // of each oscillator are evaluated in one vectorised pass, left at 0 where they would
+    // only be multiplied by 0.
     flutter.frequency = frame.flutterFrequency;
     flutter.period = 1.0 / frame.flutterFrequency;
     enum { humSines, flutterSines = maxOversampling, dropoutSines = 2 * maxOversampling, numSines = 3 * maxOversampling };
-    std::array<double, numSines> x {}, sine, cosine;
+    std::array<double, numSines> x {}, sine {}, cosine {};
     for (int p = 0; p < oversampling; ++p)
     {
         x[(size_t) (humSines + p)] = hum.argument (hum.advance (0));
         x[(size_t) (flutterSines + p)] = flutter.argument (flutter.advance (0));
         x[(size_t) (dropoutSines + p)] = dropoutClock.argument (dropoutClock.advance (0));
     }
-    for (size_t i = 0; i < x.size(); ++i)
-        DSP::sinCos (x[i], sine[i], cosine[i]);
+    auto evaluate = [&] (size_t first) {
+        for (size_t i = first; i < first + maxOversampling; ++i)
+            DSP::sinCos (x[i], sine[i], cosine[i]);
+    };
+    if (frame.noiseFloor != 0.0)
+        evaluate (humSines);
+    if (frame.wowDepth != 0.0)
+        evaluate (flutterSines);
+    if (dropoutsOn)
+        evaluate (dropoutSines);
 
     Modulations m {};
     for (int p = 0; p < oversampling; ++p)
