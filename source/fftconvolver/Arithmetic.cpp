@@ -1,8 +1,10 @@
 #include "fftconvolver/Arithmetic.h"
 
+#include "framework/dsp/TargetClones.h"
+
 namespace fftconvolver
 {
-void Sum (float* result, const float* a, const float* b, size_t length)
+OVL_AVX2_CLONES void Sum (float* result, const float* a, const float* b, size_t length)
 {
     for (size_t i = 0; i < length; ++i)
         result[i] = a[i] + b[i];
@@ -15,7 +17,7 @@ void ComplexMultiplyAccumulate (SplitComplex& result, const SplitComplex& a, con
 
 // The accumulator never overlaps the factors, which lets the loop vectorise without
 // run-time overlap checks.
-void ComplexMultiplyAccumulate (float* __restrict resultRe, float* __restrict resultIm,
+OVL_AVX2_CLONES void ComplexMultiplyAccumulate (float* __restrict resultRe, float* __restrict resultIm,
                                 const float* __restrict aRe, const float* __restrict aIm,
                                 const float* __restrict bRe, const float* __restrict bIm,
                                 size_t length)

@@ -5,6 +5,7 @@
 
 #include "framework/dsp/Fir.h"
 #include "framework/dsp/Random.h"
+#include "framework/dsp/TargetClones.h"
 #include "product/DspTables.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
@@ -194,7 +195,7 @@ double KT650Dsp::renderBaseSample (int index, const Frame& frame)
 }
 
 template <int Channels>
-void KT650Dsp::renderOversampledSample (const double* x, double* output, const Frame& frame, const Modulation& modulation) noexcept
+OVL_AVX2_CLONES void KT650Dsp::renderOversampledSample (const double* x, double* output, const Frame& frame, const Modulation& modulation) noexcept
 {
     // Stage by stage across the channels, each stage one short loop over contiguous states.
     const int channels = channelCount<Channels>();

@@ -4,6 +4,7 @@
 
 #include "framework/dsp/Random.h"
 #include "framework/dsp/SinCos.h"
+#include "framework/dsp/TargetClones.h"
 #include "framework/dsp/Taper.h"
 #include "product/DspTables.h"
 
@@ -171,7 +172,7 @@ KT650Dsp::Modulations KT650Dsp::stepModulation (const Frame& frame) noexcept
 }
 
 template <int Channels>
-void KT650Dsp::runTape (const double* record, double* wowed, const Frame& frame, const Modulation& modulation) noexcept
+OVL_AVX2_CLONES void KT650Dsp::runTape (const double* record, double* wowed, const Frame& frame, const Modulation& modulation) noexcept
 {
     // Stage by stage across all lanes: each head of each channel has its own loop,
     // feedback and filter states, and shares the filters' coefficients, so every stage is

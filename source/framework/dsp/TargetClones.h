@@ -1,0 +1,12 @@
+#pragma once
+
+// OVL_AVX2_CLONES marks a hot kernel to be compiled twice, for the x86-64 baseline (SSE2)
+// and for AVX2; the dynamic loader picks the clone the processor supports (GNU indirect
+// functions, on ELF platforms; elsewhere the kernel is compiled once). Only AVX2 is
+// enabled, not FMA, so no multiply and add are fused: both clones compute the same
+// operations in the same order, the AVX2 one more of them per instruction.
+#if defined(__x86_64__) && defined(__ELF__) && defined(__GNUC__)
+#define OVL_AVX2_CLONES __attribute__ ((target_clones ("avx2", "default")))
+#else
+#define OVL_AVX2_CLONES
+#endif
