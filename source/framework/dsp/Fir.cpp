@@ -1,0 +1,21 @@
+#include "framework/dsp/Fir.h"
+
+#include "framework/dsp/TargetClones.h"
+
+namespace OVL::DSP
+{
+OVL_AVX2_CLONES double dotProduct (const double* a, const double* b, int n) noexcept
+{
+    constexpr int lanes = 8;
+    double partial[lanes] {};
+    int k = 0;
+    for (; k + lanes <= n; k += lanes)
+        for (int l = 0; l < lanes; ++l)
+            partial[l] += a[k + l] * b[k + l];
+    double rest = 0.0;
+    for (; k < n; ++k)
+        rest += a[k] * b[k];
+    return ((partial[0] + partial[1]) + (partial[2] + partial[3])) + ((partial[4] + partial[5]) + (partial[6] + partial[7])) + rest;
+}
+
+} // namespace OVL::DSP
