@@ -91,11 +91,7 @@ void FFTConvolver::process (const float* input, float* output, size_t len)
 
         // The older blocks do not change while this block fills: multiply them once.
         if (newBlock)
-        {
-            preMultiplied.setZero();
-            for (size_t segment = 1; segment < segmentCount; ++segment)
-                accumulateOlder (segment);
-        }
+            accumulateAllOlder();
 
         inverseTransform();
         Sum (output + done, transformBuffer.data() + position, overlap.data() + position, n);
@@ -109,6 +105,15 @@ void FFTConvolver::process (const float* input, float* output, size_t len)
         }
         done += n;
     }
+}
+
+void FFTConvolver::processBlockSpectrum (const SplitComplex& spectrum, float* output)
+{
+    inputSpectra[currentIndex]->copyFrom (spectrum);
+    accumulateAllOlder();
+    inverseTransform();
+    Sum (output, transformBuffer.data(), overlap.data(), blockSize);
+    finishBlock();
 }
 
 void FFTConvolver::processBlockStep (size_t step, const float* block, float* output)
@@ -142,6 +147,13 @@ void FFTConvolver::transformNewest (const float* samples)
 void FFTConvolver::accumulateOlder (size_t segment)
 {
     ComplexMultiplyAccumulate (preMultiplied, *irSpectra[segment], *inputSpectra[(currentIndex + segment) % segmentCount]);
+}
+
+void FFTConvolver::accumulateAllOlder()
+{
+    preMultiplied.setZero();
+    for (size_t segment = 1; segment < segmentCount; ++segment)
+        accumulateOlder (segment);
 }
 
 void FFTConvolver::inverseTransform()

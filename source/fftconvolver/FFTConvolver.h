@@ -50,12 +50,23 @@ public:
     size_t getBlockSize() const { return blockSize; }
     size_t getSegmentCount() const { return segmentCount; }
 
+    // The spectrum of the input block that process completed last (its B samples
+    // zero-padded to S), while no later block has begun.
+    const SplitComplex& getLastBlockSpectrum() const { return *inputSpectra[(currentIndex + 1) % segmentCount]; }
+
+    // Convolves one whole block of B samples given as its spectrum, as getLastBlockSpectrum
+    // of a convolver of the same block size returns it, into B output samples: process
+    // on those samples without their transform. Only at a block boundary.
+    void processBlockSpectrum (const SplitComplex& spectrum, float* output);
+
 private:
     // B samples, zero-padded to S, transformed into the newest input spectrum.
     void transformNewest (const float* samples);
     // Response segment `segment` times the input block that many blocks ago, added to
     // the pre-multiplied sum.
     void accumulateOlder (size_t segment);
+    // The pre-multiplied sum over all older blocks, at a new block's first pass.
+    void accumulateAllOlder();
     // The pre-multiplied sum plus the newest block's share, back into the transform buffer.
     void inverseTransform();
     // After a block's last pass: its second half becomes the overlap, the ring steps on.

@@ -96,10 +96,12 @@ void TwoStageFFTConvolver::process (const float* input, float* output, size_t le
         precalculatedPosition += n;
         tailInputFill += n;
 
+        // The head has just transformed the same block (zero-padded to the same size):
+        // the first tail takes its spectrum instead of transforming it again.
         if (firstTailPrecalculated.size() > 0 && tailInputFill % headBlockSize == 0)
         {
             const size_t blockStart = tailInputFill - headBlockSize;
-            firstTailConvolver.process (tailInput.data() + blockStart, firstTailOutput.data() + blockStart, headBlockSize);
+            firstTailConvolver.processBlockSpectrum (headConvolver.getLastBlockSpectrum(), firstTailOutput.data() + blockStart);
             if (tailInputFill == tailBlockSize)
                 firstTailOutput.swap (firstTailPrecalculated);
         }

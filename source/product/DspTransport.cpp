@@ -131,7 +131,7 @@ void KT650Dsp::stepTapCounter() noexcept
         tapCounter += 1.0;
 }
 
-KT650Dsp::Modulations KT650Dsp::stepModulation (const Frame& frame) noexcept
+OVL_AVX2_CLONES KT650Dsp::Modulations KT650Dsp::stepModulation (const Frame& frame) noexcept
 {
     // Every channel's clock of an oscillator starts at 0 at the reset and advances by the
     // same step, so all channels read the same value: channel 0's clock stands for all.

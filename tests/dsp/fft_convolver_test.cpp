@@ -219,3 +219,25 @@ TEST (FFTConvolver, WholeBlocksInStepsMatchProcess)
             stepped.processBlockStep (step, input.data() + start, output.data() + start);
     EXPECT_EQ (output, expected);
 }
+
+TEST (FFTConvolver, WholeBlocksGivenAsAnotherConvolversSpectrumMatchProcess)
+{
+    // A convolver fed in uneven chunks hands over each completed block's spectrum; a
+    // second one with another response convolves the blocks from those spectra.
+    const std::vector<float> irA = decayingNoise (100, 12), irB = decayingNoise (300, 13);
+    const std::vector<float> input = noise (10 * blockSize, 14);
+    FFTConvolver source, fromSpectra, reference;
+    ASSERT_TRUE (source.init (blockSize, irA.data(), irA.size()));
+    ASSERT_TRUE (fromSpectra.init (blockSize, irB.data(), irB.size()));
+    ASSERT_TRUE (reference.init (blockSize, irB.data(), irB.size()));
+
+    const std::vector<float> expected = processInChunks (reference, input, { blockSize });
+    std::vector<float> scratch (blockSize), output (input.size());
+    for (size_t start = 0; start < input.size(); start += blockSize)
+    {
+        source.process (input.data() + start, scratch.data(), 5);
+        source.process (input.data() + start + 5, scratch.data(), blockSize - 5);
+        fromSpectra.processBlockSpectrum (source.getLastBlockSpectrum(), output.data() + start);
+    }
+    EXPECT_EQ (output, expected);
+}
