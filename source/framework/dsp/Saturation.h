@@ -27,23 +27,25 @@ public:
     }
 
     // S_H(u) ~ 3.077 * H * erf(u / H): odd, slope 3.077 * 2 / sqrt(pi) at rest, settling
-    // at +-3.077 * H. headroom must be > 0.
+    // at +-3.077 * H. headroom must be > 0. u / H is taken as u times 1 / H, which a
+    // caller with many values computes once (and which is exact for H = 0.5).
     double saturate (double u, double headroom) const noexcept
     {
         const double limit = 16.0 * headroom;
-        return gain * std::clamp (u, -limit, limit) * lookup (std::abs (u) / headroom);
+        return gain * std::clamp (u, -limit, limit) * lookup (std::abs (u) * (1.0 / headroom));
     }
 
-    // saturate() of u[0..count - 1] with one headroom, into out. Branch-free, so the
-    // arithmetic vectorises; only the table reads go one by one. The table position is
-    // lookup()'s: |u| / headroom is never negative, and the minimum picks the last
-    // position exactly when the scaled value exceeds 1.
+    // saturate() of u[0..count - 1] with one headroom, into out: the same results, with
+    // 1 / H computed once. Branch-free, so the arithmetic vectorises; only the table reads
+    // go one by one. The table position is lookup()'s: |u| / H is never negative, and
+    // the minimum picks the last position exactly when the scaled value exceeds 1.
     void saturate (int count, const double* u, double headroom, double* out) const noexcept
     {
         const double limit = 16.0 * headroom;
+        const double inverse = 1.0 / headroom;
         for (int k = 0; k < count; ++k)
         {
-            const double pos = std::min (double (size - 1) * (std::abs (u[k]) / headroom * inverseRange), double (size - 1));
+            const double pos = std::min (double (size - 1) * (std::abs (u[k]) * inverse * inverseRange), double (size - 1));
             out[k] = gain * std::clamp (u[k], -limit, limit) * interpolate (pos);
         }
     }
