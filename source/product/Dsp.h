@@ -169,6 +169,8 @@ private:
         double dropoutLevel;  // the dropout clock's sine limited to 0..1
     };
     using Modulations = std::array<Modulation, maxOversampling>; // one base sample's
+    // One base sample's values of a stage, per oversampled sample and channel.
+    using PhaseValues = std::array<std::array<double, maxChannels>, maxOversampling>;
 
     //==============================================================================
     // Lifecycle (DspLifecycle.cpp).
@@ -190,10 +192,10 @@ private:
     void stepHeadRamps (double motorRate) noexcept;
     void stepTapCounter() noexcept;
     Modulations stepModulation (const Frame& frame) noexcept;
-    // The tape machine for one oversampled sample of every channel: the heads' loops, and
-    // wow and flutter of each channel's sum of heads.
+    // The tape machine for the oversampled samples of one base sample, every channel: the
+    // motor's step, the heads' loops, and wow and flutter of each channel's sum of heads.
     template <int Channels>
-    void runTape (const double* record, double* wowed, const Frame& frame, const Modulation& modulation) noexcept;
+    void runTape (const PhaseValues& record, PhaseValues& wowed, const Frame& frame, const Modulations& modulations) noexcept;
     void stepDropouts (int channel, double level) noexcept;
     void closeTrebleForDropout (const Frame& frame);
 
@@ -209,8 +211,14 @@ private:
     int channelCount() const noexcept { return Channels > 0 ? Channels : numChannels; }
     template <int Channels>
     double renderBaseSample (int index, const Frame& frame);
+    // The oversampled samples of one base sample, stage by stage: the dry path, noise and
+    // record signal (renderInputs), the tape machine (runTape), tone and mix
+    // (renderOutputs). The stages meet only through these values, so each runs all
+    // oversampled samples in turn.
     template <int Channels>
-    void renderOversampledSample (const double* input, double* output, const Frame& frame, const Modulation& modulation) noexcept;
+    void renderInputs (const PhaseValues& input, PhaseValues& dry, PhaseValues& record, const Frame& frame, const Modulations& modulations) noexcept;
+    template <int Channels>
+    void renderOutputs (const PhaseValues& dry, const PhaseValues& echo, PhaseValues& output, const Frame& frame) noexcept;
     // The frame from the current smoothed values; they change only at a smoother step.
     void updateFrame() noexcept;
 

@@ -145,8 +145,7 @@ double KT650Dsp::renderBaseSample (int index, const Frame& frame)
     const int channels = channelCount<Channels>();
     const int os = oversampling;
     double dryDelayed[maxChannels];
-    double upsampled[maxOversampling][maxChannels];
-    double processed[maxOversampling][maxChannels];
+    PhaseValues upsampled, dry, record, echo, processed;
 
     for (int ch = 0; ch < channels; ++ch)
     {
@@ -154,16 +153,14 @@ double KT650Dsp::renderBaseSample (int index, const Frame& frame)
         dryDelayed[ch] = dryDelay.readThenPush (ch, x);
         interpolationHistory.push (ch, x);
         for (int phase = 0; phase < os; ++phase)
-            upsampled[phase][ch] = DSP::dotProduct<interpolationTaps> (interpolationHistory.history (ch), interpolationTable.data() + phase * interpolationTaps);
+            upsampled[(size_t) phase][(size_t) ch] = DSP::dotProduct<interpolationTaps> (interpolationHistory.history (ch), interpolationTable.data() + phase * interpolationTaps);
     }
 
     const Modulations modulations = stepModulation (frame);
-    for (int phase = 0; phase < os; ++phase)
-    {
-        stepHeadRamps (frame.motorRate); // before any channel's tape loops
-        renderOversampledSample<Channels> (upsampled[phase], processed[phase], frame, modulations[(size_t) phase]);
-    }
+    renderInputs<Channels> (upsampled, dry, record, frame, modulations);
+    runTape<Channels> (record, echo, frame, modulations);
     closeTrebleForDropout (frame);
+    renderOutputs<Channels> (dry, echo, processed, frame);
 
     double meterInput = 0.0;
     for (int ch = 0; ch < channels; ++ch)
@@ -172,7 +169,7 @@ double KT650Dsp::renderBaseSample (int index, const Frame& frame)
         // the interpolator's centre this puts the processed signal exactly 32 samples late.
         const double decimated = DSP::dotProduct (decimationHistory.history (ch), decimationTable.data(), decimationHistory.getLength());
         for (int phase = 0; phase < os; ++phase)
-            decimationHistory.push (ch, processed[phase][ch]);
+            decimationHistory.push (ch, processed[(size_t) phase][(size_t) ch]);
 
         double v = decimated + (double) reverbOutput[(size_t) ch][(size_t) index] * frame.reverbReturnGain;
         v = v / frame.outputReciprocalGain * frame.outputOn;
@@ -195,47 +192,58 @@ double KT650Dsp::renderBaseSample (int index, const Frame& frame)
 }
 
 template <int Channels>
-OVL_AVX2_CLONES void KT650Dsp::renderOversampledSample (const double* x, double* output, const Frame& frame, const Modulation& modulation) noexcept
+OVL_AVX2_CLONES void KT650Dsp::renderInputs (const PhaseValues& input, PhaseValues& dry, PhaseValues& record, const Frame& frame, const Modulations& modulations) noexcept
 {
     // Stage by stage across the channels, each stage one short loop over contiguous states.
     const int channels = channelCount<Channels>();
     auto& states = filterStates;
     const auto lowPass = recordLowPass, highPass = recordHighPass, hiss = hissShelf;
+    for (int phase = 0; phase < oversampling; ++phase)
+    {
+        const auto& x = input[(size_t) phase];
+        const auto& modulation = modulations[(size_t) phase];
+
+        // Dry path: clean, or through the preamp model.
+        for (int ch = 0; ch < channels; ++ch)
+        {
+            const double a = x[(size_t) ch] * frame.inputGain;
+            const double saturated = saturation.saturate (preampDrive * a, preampHeadroom);
+            const double preamp = DSP::processFirstOrder (highPass, states.preampHighPass[(size_t) ch],
+                                                          DSP::processFirstOrder (lowPass, states.preampLowPass[(size_t) ch], saturated));
+            dry[(size_t) phase][(size_t) ch] = a + (preamp - a) * frame.dryPreampMix;
+        }
+
+        // Hiss and hum, recorded with the input. Each channel's dropout step draws from the
+        // random state right after the channel's hiss, as in a channel-by-channel pass.
+        double noise[maxChannels];
+        for (int ch = 0; ch < channels; ++ch)
+        {
+            noise[ch] = DSP::nrand (randomState);
+            stepDropouts (ch, modulation.dropoutLevel);
+        }
+        for (int ch = 0; ch < channels; ++ch)
+        {
+            const double filtered = DSP::processFirstOrder (hiss, states.hiss[(size_t) ch], noise[ch]);
+            const double n = (filtered + humAmplitude * modulation.hum) * frame.noiseFloor;
+            record[(size_t) phase][(size_t) ch] = (x[(size_t) ch] + n) * frame.inputGain * frame.recordSend;
+        }
+    }
+}
+
+template <int Channels>
+OVL_AVX2_CLONES void KT650Dsp::renderOutputs (const PhaseValues& dry, const PhaseValues& echo, PhaseValues& output, const Frame& frame) noexcept
+{
+    // The heads' sum through the bass and treble shelves, mixed with the dry path.
+    const int channels = channelCount<Channels>();
+    auto& states = filterStates;
     const auto bass = frame.bassShelf, treble = frame.trebleShelf;
-    double dry[maxChannels], noise[maxChannels], record[maxChannels], echo[maxChannels];
-
-    // Dry path: clean, or through the preamp model.
-    for (int ch = 0; ch < channels; ++ch)
-    {
-        const double a = x[ch] * frame.inputGain;
-        const double saturated = saturation.saturate (preampDrive * a, preampHeadroom);
-        const double preamp = DSP::processFirstOrder (highPass, states.preampHighPass[(size_t) ch],
-                                                      DSP::processFirstOrder (lowPass, states.preampLowPass[(size_t) ch], saturated));
-        dry[ch] = a + (preamp - a) * frame.dryPreampMix;
-    }
-
-    // Hiss and hum, recorded with the input. Each channel's dropout step draws from the
-    // random state right after the channel's hiss, as in a channel-by-channel pass.
-    for (int ch = 0; ch < channels; ++ch)
-    {
-        noise[ch] = DSP::nrand (randomState);
-        stepDropouts (ch, modulation.dropoutLevel);
-    }
-    for (int ch = 0; ch < channels; ++ch)
-    {
-        const double filtered = DSP::processFirstOrder (hiss, states.hiss[(size_t) ch], noise[ch]);
-        const double n = (filtered + humAmplitude * modulation.hum) * frame.noiseFloor;
-        record[ch] = (x[ch] + n) * frame.inputGain * frame.recordSend;
-    }
-
-    runTape<Channels> (record, echo, frame, modulation);
-
-    for (int ch = 0; ch < channels; ++ch)
-    {
-        const double toned = DSP::processFirstOrder (treble, states.trebleShelf[(size_t) ch],
-                                                     DSP::processFirstOrder (bass, states.bassShelf[(size_t) ch], echo[ch]));
-        output[ch] = dry[ch] * frame.dryGain + toned * frame.echoVolume;
-    }
+    for (int phase = 0; phase < oversampling; ++phase)
+        for (int ch = 0; ch < channels; ++ch)
+        {
+            const double toned = DSP::processFirstOrder (treble, states.trebleShelf[(size_t) ch],
+                                                         DSP::processFirstOrder (bass, states.bassShelf[(size_t) ch], echo[(size_t) phase][(size_t) ch]));
+            output[(size_t) phase][(size_t) ch] = dry[(size_t) phase][(size_t) ch] * frame.dryGain + toned * frame.echoVolume;
+        }
 }
 
 } // namespace OVL

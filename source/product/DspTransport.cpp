@@ -172,7 +172,7 @@ OVL_AVX2_CLONES KT650Dsp::Modulations KT650Dsp::stepModulation (const Frame& fra
 }
 
 template <int Channels>
-OVL_AVX2_CLONES void KT650Dsp::runTape (const double* record, double* wowed, const Frame& frame, const Modulation& modulation) noexcept
+OVL_AVX2_CLONES void KT650Dsp::runTape (const PhaseValues& record, PhaseValues& wowed, const Frame& frame, const Modulations& modulations) noexcept
 {
     // Stage by stage across all lanes: each head of each channel has its own loop,
     // feedback and filter states, and shares the filters' coefficients, so every stage is
@@ -182,53 +182,57 @@ OVL_AVX2_CLONES void KT650Dsp::runTape (const double* record, double* wowed, con
     auto& states = filterStates;
     const auto lowPass = recordLowPass, highPass = recordHighPass;
     const auto treble = frame.trebleLowPass, bass = frame.tapeBassHighPass;
-    std::array<double, maxLanes> recorded, played;
-
-    // Record: the loop's feedback plus the record signal, saturated onto the tape through
-    // the record head's band limits.
-    for (int ch = 0; ch < channels; ++ch)
-        for (int head = 0; head < numHeads; ++head)
-            recorded[(size_t) (ch * numHeads + head)] = feedback[(size_t) (ch * numHeads + head)] + record[ch];
-    saturation.saturate (lanes, recorded.data(), frame.headroom, recorded.data());
-    for (int l = 0; l < lanes; ++l)
-        recorded[(size_t) l] = DSP::processFirstOrder (lowPass, states.recordLowPass[(size_t) l], recorded[(size_t) l]);
-    for (int l = 0; l < lanes; ++l)
-        recorded[(size_t) l] = DSP::processFirstOrder (highPass, states.recordHighPass[(size_t) l], recorded[(size_t) l]);
-
-    // Play back through the tape treble and tape bass filters.
-    tapeLoops.push<numHeads * Channels> (recorded.data());
-    for (int l = 0; l < lanes; ++l)
-        played[(size_t) l] = tapeLoops.readFractional<numHeads * Channels> (l, frame.laneDelay[(size_t) l]);
-    for (int ch = 0; ch < channels; ++ch)
+    for (int phase = 0; phase < oversampling; ++phase)
     {
-        // Head 1 at zero delay plays the record chain.
-        const auto l = (size_t) (ch * numHeads);
-        played[l] = recorded[l] + (played[l] - recorded[l]) * frame.head1Active;
-    }
-    for (int l = 0; l < lanes; ++l)
-        played[(size_t) l] = DSP::processFirstOrder (treble, states.tapeTreble[(size_t) l], played[(size_t) l]);
-    for (int l = 0; l < lanes; ++l)
-        played[(size_t) l] = DSP::processFirstOrder (bass, states.tapeBass[(size_t) l], played[(size_t) l]);
-    for (int l = 0; l < lanes; ++l)
-        feedback[(size_t) l] = played[(size_t) l] * frame.feedback * frame.laneFeed[(size_t) l];
+        stepHeadRamps (frame.motorRate); // before any channel's tape loops
+        std::array<double, maxLanes> recorded, played;
 
-    // Wow and flutter: each channel's sum of heads through a delay swept by the flutter
-    // oscillators.
-    std::array<double, maxChannels> heads {};
-    for (int ch = 0; ch < channels; ++ch)
-        for (int head = 0; head < numHeads; ++head)
+        // Record: the loop's feedback plus the record signal, saturated onto the tape
+        // through the record head's band limits.
+        for (int ch = 0; ch < channels; ++ch)
+            for (int head = 0; head < numHeads; ++head)
+                recorded[(size_t) (ch * numHeads + head)] = feedback[(size_t) (ch * numHeads + head)] + record[(size_t) phase][(size_t) ch];
+        saturation.saturate (lanes, recorded.data(), frame.headroom, recorded.data());
+        for (int l = 0; l < lanes; ++l)
+            recorded[(size_t) l] = DSP::processFirstOrder (lowPass, states.recordLowPass[(size_t) l], recorded[(size_t) l]);
+        for (int l = 0; l < lanes; ++l)
+            recorded[(size_t) l] = DSP::processFirstOrder (highPass, states.recordHighPass[(size_t) l], recorded[(size_t) l]);
+
+        // Play back through the tape treble and tape bass filters.
+        tapeLoops.push<numHeads * Channels> (recorded.data());
+        for (int l = 0; l < lanes; ++l)
+            played[(size_t) l] = tapeLoops.readFractional<numHeads * Channels> (l, frame.laneDelay[(size_t) l]);
+        for (int ch = 0; ch < channels; ++ch)
         {
-            const auto l = (size_t) (ch * numHeads + head);
-            heads[(size_t) ch] += played[l] * frame.lanePan[l] * frame.laneGain[l];
+            // Head 1 at zero delay plays the record chain.
+            const auto l = (size_t) (ch * numHeads);
+            played[l] = recorded[l] + (played[l] - recorded[l]) * frame.head1Active;
         }
-    wowDelay.push<Channels> (heads.data());
-    wowDelay.readFractional<Channels> (modulation.wowDelay, wowed);
+        for (int l = 0; l < lanes; ++l)
+            played[(size_t) l] = DSP::processFirstOrder (treble, states.tapeTreble[(size_t) l], played[(size_t) l]);
+        for (int l = 0; l < lanes; ++l)
+            played[(size_t) l] = DSP::processFirstOrder (bass, states.tapeBass[(size_t) l], played[(size_t) l]);
+        for (int l = 0; l < lanes; ++l)
+            feedback[(size_t) l] = played[(size_t) l] * frame.feedback * frame.laneFeed[(size_t) l];
+
+        // Wow and flutter: each channel's sum of heads through a delay swept by the
+        // flutter oscillators.
+        std::array<double, maxChannels> heads {};
+        for (int ch = 0; ch < channels; ++ch)
+            for (int head = 0; head < numHeads; ++head)
+            {
+                const auto l = (size_t) (ch * numHeads + head);
+                heads[(size_t) ch] += played[l] * frame.lanePan[l] * frame.laneGain[l];
+            }
+        wowDelay.push<Channels> (heads.data());
+        wowDelay.readFractional<Channels> (modulations[(size_t) phase].wowDelay, wowed[(size_t) phase].data());
+    }
 }
 
 // The channel counts the signal path renders with (DspSignalPath.cpp).
-template void KT650Dsp::runTape<0> (const double*, double*, const Frame&, const Modulation&) noexcept;
-template void KT650Dsp::runTape<1> (const double*, double*, const Frame&, const Modulation&) noexcept;
-template void KT650Dsp::runTape<2> (const double*, double*, const Frame&, const Modulation&) noexcept;
+template void KT650Dsp::runTape<0> (const PhaseValues&, PhaseValues&, const Frame&, const Modulations&) noexcept;
+template void KT650Dsp::runTape<1> (const PhaseValues&, PhaseValues&, const Frame&, const Modulations&) noexcept;
+template void KT650Dsp::runTape<2> (const PhaseValues&, PhaseValues&, const Frame&, const Modulations&) noexcept;
 
 void KT650Dsp::stepDropouts (int channel, double level) noexcept
 {
