@@ -5,6 +5,7 @@
 #include "framework/dsp/CircularBuffer.h"
 #include "framework/dsp/FirstOrderFilter.h"
 #include "framework/dsp/LaneDelayLine.h"
+#include "framework/dsp/Random.h"
 #include "framework/dsp/ResamplingFIR.h"
 #include "framework/dsp/Saturation.h"
 #include "framework/dsp/SineLfo.h"
@@ -343,6 +344,8 @@ private:
     std::atomic<double> meterValue { 0.0 };
 
     std::uint32_t randomState = 1;
+    // The random states one base sample draws, made ahead of the draws (Random.h).
+    DSP::XorshiftStream noiseStream;
 };
 
 } // namespace OVL

@@ -188,6 +188,12 @@ void KT650Dsp::rebuild()
 
     saturation.fill();
 
+    // A base sample draws ten states for each hiss value and at most one for each dropout
+    // step: per channel and oversampled sample.
+    constexpr int drawsPerSample = 11;
+    const int draws = drawsPerSample * oversampling * numChannels;
+    noiseStream.prepare ((draws + DSP::XorshiftStream::runs - 1) / DSP::XorshiftStream::runs);
+
     recordLowPass = DSP::lowPass (recordLowPassHz, C, recordFilterGain);
     recordHighPass = DSP::highPass (recordHighPassHz, C, recordFilterGain);
 

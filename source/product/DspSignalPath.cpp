@@ -198,6 +198,7 @@ OVL_AVX2_CLONES void KT650Dsp::renderInputs (const PhaseValues& input, PhaseValu
     const int channels = channelCount<Channels>();
     auto& states = filterStates;
     const auto lowPass = recordLowPass, highPass = recordHighPass, hiss = hissShelf;
+    noiseStream.fill (randomState);
     for (int phase = 0; phase < oversampling; ++phase)
     {
         const auto& x = input[(size_t) phase];
@@ -218,7 +219,7 @@ OVL_AVX2_CLONES void KT650Dsp::renderInputs (const PhaseValues& input, PhaseValu
         double noise[maxChannels];
         for (int ch = 0; ch < channels; ++ch)
         {
-            noise[ch] = DSP::nrand (randomState);
+            noise[ch] = noiseStream.nrand();
             stepDropouts (ch, modulation.dropoutLevel);
         }
         for (int ch = 0; ch < channels; ++ch)
@@ -228,6 +229,7 @@ OVL_AVX2_CLONES void KT650Dsp::renderInputs (const PhaseValues& input, PhaseValu
             record[(size_t) phase][(size_t) ch] = (x[(size_t) ch] + n) * frame.inputGain * frame.recordSend;
         }
     }
+    randomState = noiseStream.state();
 }
 
 template <int Channels>

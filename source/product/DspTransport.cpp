@@ -246,7 +246,7 @@ void KT650Dsp::stepDropouts (int channel, double level) noexcept
     {
         counter += 1.0;
         if (counter == dropoutThresholdN - 1)
-            counter += DSP::frand (randomState);
+            counter += noiseStream.frand();
     }
     if (counter >= dropoutThresholdN + 1)
         counter = 0.0;

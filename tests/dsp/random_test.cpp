@@ -67,3 +67,50 @@ TEST (Random, NrandHasUnitVarianceAndTheStatedMean)
     EXPECT_NEAR (mean, 10.0 * std::sqrt (0.3), 0.01);
     EXPECT_NEAR (variance, 1.0, 0.02);
 }
+
+TEST (Random, JumpsLandWhereThatManyStepsDo)
+{
+    for (int steps : { 1, 11, 22, 88 })
+    {
+        XorshiftJump jump;
+        jump.prepare (steps);
+        std::uint32_t state = seedFrom (7u);
+        for (int n = 0; n < 50; ++n)
+        {
+            std::uint32_t stepped = state;
+            for (int k = 0; k < steps; ++k)
+                stepped = xorshiftStep (stepped);
+            ASSERT_EQ (jump (state), stepped) << steps;
+            frand (state);
+        }
+    }
+}
+
+TEST (Random, StreamDrawsTheValuesOfTheFreeFunctionsInTheSameOrder)
+{
+    // Runs of several lengths, nrand and frand draws mixed as the dropouts mix them in,
+    // over several fills, each from the state the last draws left.
+    for (int runLength : { 1, 11, 22, 88 })
+    {
+        XorshiftStream stream;
+        stream.prepare (runLength);
+        std::uint32_t reference = seedFrom (31u), seed = reference;
+        for (int fill = 0; fill < 20; ++fill)
+        {
+            stream.fill (seed);
+            int drawn = 0;
+            for (int k = 0; drawn + 11 <= 4 * runLength; ++k)
+            {
+                ASSERT_EQ (stream.nrand(), nrand (reference));
+                drawn += 10;
+                if ((k + fill) % 3 == 0)
+                {
+                    ASSERT_EQ (stream.frand(), frand (reference));
+                    ++drawn;
+                }
+            }
+            seed = stream.state();
+            ASSERT_EQ (seed, reference) << runLength << " " << fill;
+        }
+    }
+}
