@@ -1,5 +1,7 @@
 #include "audiofft/OouraFFT.h"
 
+#include "framework/dsp/TargetClones.h"
+
 #include <algorithm>
 #include <cmath>
 #include <utility>
@@ -113,7 +115,7 @@ GroupTwiddles groupTwiddles (const double* table, size_t group)
 // w2 (x0 + x1 - x2 - x3) and w3 (x0 - x1 - s i (x2 - x3)). The last pass of a
 // transform has a single group whose twiddles are 1.
 template <bool backward, bool rotated>
-void radix4Pass (double* a, size_t count, size_t span, const double* table)
+OVL_AVX2_CLONES void radix4Pass (double* a, size_t count, size_t span, const double* table)
 {
     const size_t groupLength = 4 * span;
     for (size_t group = 0; group * groupLength < count; ++group)
@@ -195,7 +197,7 @@ void complexTransform (double* a, size_t count, const double* twiddles)
 // so the inverse is the forward step with the sign of the imaginary part of Y flipped.
 // Bin N/4 needs nothing (Y = 0 there). `cosines` holds 0.5 cos (2 pi m / N) at m and
 // 0.5 sin (2 pi m / N) at N/4 - m.
-void realSplit (double* a, size_t n, const double* cosines, double sign)
+OVL_AVX2_CLONES void realSplit (double* a, size_t n, const double* cosines, double sign)
 {
     const size_t quarter = n / 4;
     for (size_t k = 1; k < quarter; ++k)
