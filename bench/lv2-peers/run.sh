@@ -6,13 +6,14 @@
 #   bench/lv2-peers/run.sh ../shared/bench/lv2-peers 48000 256 20 3 burst
 #   bench/lv2-peers/run.sh ../shared/bench/lv2-peers 48000 256 20 3 tail
 #
-# Needs the peers installed (see the peer bench's README) and a built LV2 in build/.
+# Needs the peers installed (see the peer bench's README) and a built LV2 in build/, or in
+# the folder KT650_LV2_DIR names (the LV2 folder of another build's artefacts).
 set -euo pipefail
 repo=$(cd "$(dirname "$0")/../.." && pwd)
 peers=$(cd "${1:-$repo/../shared/bench/lv2-peers}" && pwd)
 shift || true
 
-bundle_dir="$repo/build/source/KT650_artefacts/Release/LV2"
+bundle_dir="${KT650_LV2_DIR:-$repo/build/source/KT650_artefacts/Release/LV2}"
 [ -d "$bundle_dir/KT-650.lv2" ] || { echo "build the LV2 first: cmake --build build --target KT650_LV2" >&2; exit 1; }
 
 work=$(mktemp -d /tmp/kt650-lv2-peers.XXXXXX)
