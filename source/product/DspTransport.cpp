@@ -136,8 +136,8 @@ OVL_AVX2_CLONES KT650Dsp::Modulations KT650Dsp::stepModulation (const Frame& fra
     // Every channel's clock of an oscillator starts at 0 at the reset and advances by the
     // same step, so all channels read the same value: channel 0's clock stands for all.
     // The clocks advance for each oversampled sample of the base sample; then the sines
-    // of each oscillator are evaluated in one vectorised pass, left at 0 where they would
-    // only be multiplied by 0.
+    // of the oscillators in use are evaluated in one vectorised pass. Sines that would
+    // only be multiplied by 0 are left out (at 0) when they are at either end.
     flutter.frequency = frame.flutterFrequency;
     flutter.period = 1.0 / frame.flutterFrequency;
     enum { humSines, flutterSines = maxOversampling, dropoutSines = 2 * maxOversampling, numSines = 3 * maxOversampling };
@@ -148,16 +148,14 @@ OVL_AVX2_CLONES KT650Dsp::Modulations KT650Dsp::stepModulation (const Frame& fra
         x[(size_t) (flutterSines + p)] = flutter.argument (flutter.advance (0));
         x[(size_t) (dropoutSines + p)] = dropoutClock.argument (dropoutClock.advance (0));
     }
-    auto evaluate = [&] (size_t first) {
-        for (size_t i = first; i < first + maxOversampling; ++i)
-            DSP::sinCos (x[i], sine[i], cosine[i]);
-    };
-    if (frame.noiseFloor != 0.0)
-        evaluate (humSines);
-    if (frame.wowDepth != 0.0)
-        evaluate (flutterSines);
-    if (dropoutsOn)
-        evaluate (dropoutSines);
+    const bool used[] { frame.noiseFloor != 0.0, frame.wowDepth != 0.0, dropoutsOn };
+    int first = 0, last = 3; // oscillators first .. last - 1
+    while (first < last && ! used[first])
+        ++first;
+    while (last > first && ! used[last - 1])
+        --last;
+    for (int i = first * maxOversampling; i < last * maxOversampling; ++i)
+        DSP::sinCos (x[(size_t) i], sine[(size_t) i], cosine[(size_t) i]);
 
     Modulations m {};
     for (int p = 0; p < oversampling; ++p)
