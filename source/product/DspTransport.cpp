@@ -180,9 +180,12 @@ OVL_AVX2_CLONES void KT650Dsp::runTape (const PhaseValues& record, PhaseValues& 
     auto& states = filterStates;
     const auto lowPass = recordLowPass, highPass = recordHighPass;
     const auto treble = frame.trebleLowPass, bass = frame.tapeBassHighPass;
+    // The motor's steps only move delay targets, which this base sample does not read:
+    // all of them come before the tape loops.
+    for (int phase = 0; phase < oversampling; ++phase)
+        stepHeadRamps (frame.motorRate);
     for (int phase = 0; phase < oversampling; ++phase)
     {
-        stepHeadRamps (frame.motorRate); // before any channel's tape loops
         std::array<double, maxLanes> recorded, played;
 
         // Record: the loop's feedback plus the record signal, saturated onto the tape
