@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace OVL
 {
@@ -169,35 +170,68 @@ OVL_AVX2_CLONES KT650Dsp::Modulations KT650Dsp::stepModulation (const Frame& fra
     return m;
 }
 
+namespace
+{
+// Four tape lanes side by side (a GNU vector: one AVX register or two SSE2 registers).
+// Its arithmetic is lane by lane: the same operations as on each double.
+using LaneBlock = double __attribute__ ((vector_size (4 * sizeof (double))));
+constexpr int blockLanes = 4;
+
+// A first-order filter with shared coefficients over `blocks` blocks of lanes: values in
+// and out, one state per lane (processFirstOrder, block by block).
+void filterLanes (const DSP::BiquadCoefficients& c, double* state, double* values, int blocks) noexcept
+{
+    for (int b = 0; b < blocks; ++b)
+    {
+        LaneBlock x, s;
+        std::memcpy (&x, values + blockLanes * b, sizeof x);
+        std::memcpy (&s, state + blockLanes * b, sizeof s);
+        const LaneBlock y = c.b0 * x + s;
+        s = c.b1 * x - c.a1 * y;
+        std::memcpy (state + blockLanes * b, &s, sizeof s);
+        std::memcpy (values + blockLanes * b, &y, sizeof y);
+    }
+}
+
+// out = a * b * c lane by lane, over `blocks` blocks of lanes.
+void multiplyLanes (const double* a, double b, const double* c, double* out, int blocks) noexcept
+{
+    for (int k = 0; k < blocks; ++k)
+    {
+        LaneBlock x, y;
+        std::memcpy (&x, a + blockLanes * k, sizeof x);
+        std::memcpy (&y, c + blockLanes * k, sizeof y);
+        const LaneBlock product = x * b * y;
+        std::memcpy (out + blockLanes * k, &product, sizeof product);
+    }
+}
+} // namespace
+
 template <int Channels>
 OVL_AVX2_CLONES void KT650Dsp::runTape (const PhaseValues& record, PhaseValues& wowed, const Frame& frame, const Modulations& modulations) noexcept
 {
     // Stage by stage across all lanes: each head of each channel has its own loop,
-    // feedback and filter states, and shares the filters' coefficients, so every stage is
-    // one loop over contiguous values.
+    // feedback and filter states, and shares the filters' coefficients. The filter stages
+    // run over whole blocks of four lanes; lanes past the last hold zeros throughout.
     const int channels = channelCount<Channels>();
     const int lanes = numHeads * channels;
+    const int blocks = (lanes + blockLanes - 1) / blockLanes;
     auto& states = filterStates;
-    const auto lowPass = recordLowPass, highPass = recordHighPass;
-    const auto treble = frame.trebleLowPass, bass = frame.tapeBassHighPass;
     // The motor's steps only move delay targets, which this base sample does not read:
     // all of them come before the tape loops.
     for (int phase = 0; phase < oversampling; ++phase)
         stepHeadRamps (frame.motorRate);
+    std::array<double, maxLanes> recorded {}, played {}, contribution {};
     for (int phase = 0; phase < oversampling; ++phase)
     {
-        std::array<double, maxLanes> recorded, played;
-
         // Record: the loop's feedback plus the record signal, saturated onto the tape
         // through the record head's band limits.
         for (int ch = 0; ch < channels; ++ch)
             for (int head = 0; head < numHeads; ++head)
                 recorded[(size_t) (ch * numHeads + head)] = feedback[(size_t) (ch * numHeads + head)] + record[(size_t) phase][(size_t) ch];
         saturation.saturate (lanes, recorded.data(), frame.headroom, recorded.data());
-        for (int l = 0; l < lanes; ++l)
-            recorded[(size_t) l] = DSP::processFirstOrder (lowPass, states.recordLowPass[(size_t) l], recorded[(size_t) l]);
-        for (int l = 0; l < lanes; ++l)
-            recorded[(size_t) l] = DSP::processFirstOrder (highPass, states.recordHighPass[(size_t) l], recorded[(size_t) l]);
+        filterLanes (recordLowPass, states.recordLowPass.data(), recorded.data(), blocks);
+        filterLanes (recordHighPass, states.recordHighPass.data(), recorded.data(), blocks);
 
         // Play back through the tape treble and tape bass filters.
         tapeLoops.push<numHeads * Channels> (recorded.data());
@@ -209,22 +243,18 @@ OVL_AVX2_CLONES void KT650Dsp::runTape (const PhaseValues& record, PhaseValues& 
             const auto l = (size_t) (ch * numHeads);
             played[l] = recorded[l] + (played[l] - recorded[l]) * frame.head1Active;
         }
-        for (int l = 0; l < lanes; ++l)
-            played[(size_t) l] = DSP::processFirstOrder (treble, states.tapeTreble[(size_t) l], played[(size_t) l]);
-        for (int l = 0; l < lanes; ++l)
-            played[(size_t) l] = DSP::processFirstOrder (bass, states.tapeBass[(size_t) l], played[(size_t) l]);
-        for (int l = 0; l < lanes; ++l)
-            feedback[(size_t) l] = played[(size_t) l] * frame.feedback * frame.laneFeed[(size_t) l];
+        filterLanes (frame.trebleLowPass, states.tapeTreble.data(), played.data(), blocks);
+        filterLanes (frame.tapeBassHighPass, states.tapeBass.data(), played.data(), blocks);
+        multiplyLanes (played.data(), frame.feedback, frame.laneFeed.data(), feedback.data(), blocks);
 
         // Wow and flutter: each channel's sum of heads through a delay swept by the
         // flutter oscillators.
+        multiplyLanes (played.data(), 1.0, frame.lanePan.data(), contribution.data(), blocks);
+        multiplyLanes (contribution.data(), 1.0, frame.laneGain.data(), contribution.data(), blocks);
         std::array<double, maxChannels> heads {};
         for (int ch = 0; ch < channels; ++ch)
             for (int head = 0; head < numHeads; ++head)
-            {
-                const auto l = (size_t) (ch * numHeads + head);
-                heads[(size_t) ch] += played[l] * frame.lanePan[l] * frame.laneGain[l];
-            }
+                heads[(size_t) ch] += contribution[(size_t) (ch * numHeads + head)];
         wowDelay.push<Channels> (heads.data());
         wowDelay.readFractional<Channels> (modulations[(size_t) phase].wowDelay, wowed[(size_t) phase].data());
     }
