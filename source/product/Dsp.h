@@ -247,11 +247,12 @@ private:
     bool dropoutsOn = false;
     int dropoutThresholdN = 0;
 
-    // Oversampling filters (ResamplingFIR.h), stored in the order of the delay-line
-    // history they meet (oldest sample first) so the FIRs vectorise: the interpolation
-    // table one row of 33 per phase, the decimation table one coefficient per history
-    // sample.
-    std::array<double, maxOversampling * interpolationTaps> interpolationTable {};
+    // Oversampling filters (ResamplingFIR.h), stored so the FIRs vectorise: the
+    // interpolation table by tap (newest sample first) with the phases of a tap side by
+    // side (zero for phases beyond the factor), one multiply-add across the phases per
+    // tap; the decimation table one coefficient per history sample, in the order of the
+    // history (oldest first).
+    std::array<double, interpolationTaps * maxOversampling> interpolationTable {};
     std::array<double, DSP::firOrderPerFactor * maxOversampling + 1> decimationTable {};
 
     // Delay lines.

@@ -240,9 +240,10 @@ void KT650Dsp::arrangeOversamplingFilters()
     // Designed by phase, newest sample on tap 0 (ResamplingFIR.h).
     std::array<double, maxOversampling * interpolationTaps> byPhase {};
     DSP::upsamplingFIR (byPhase.data(), oversampling);
+    interpolationTable.fill (0.0);
     for (int phase = 0; phase < oversampling; ++phase)
         for (int k = 0; k < interpolationTaps; ++k)
-            interpolationTable[(size_t) (phase * interpolationTaps + k)] = byPhase[(size_t) (phase * interpolationTaps + interpolationTaps - 1 - k)];
+            interpolationTable[(size_t) (k * maxOversampling + phase)] = byPhase[(size_t) (phase * interpolationTaps + k)];
 
     // Decimation reads the history before the push: tap 0 meets the oldest sample (the
     // one the push overwrites), tap j the sample pushed j pushes earlier.

@@ -17,6 +17,8 @@ namespace OVL
 {
 using namespace KT650Tables;
 
+static_assert (KT650Dsp::maxOversampling == 4, "the interpolation runs its phases as one bank of four FIRs");
+
 namespace
 {
 // Input samples beyond this (+120 dBFS) are limited and non-finite ones become silence,
@@ -152,8 +154,10 @@ double KT650Dsp::renderBaseSample (int index, const Frame& frame)
         const double x = inputCopy[(size_t) ch][(size_t) index];
         dryDelayed[ch] = dryDelay.readThenPush (ch, x);
         interpolationHistory.push (ch, x);
+        double phases[maxOversampling];
+        DSP::firBank4 (interpolationHistory.history (ch) + interpolationTaps - 1, interpolationTable.data(), interpolationTaps, phases);
         for (int phase = 0; phase < os; ++phase)
-            upsampled[(size_t) phase][(size_t) ch] = DSP::dotProduct<interpolationTaps> (interpolationHistory.history (ch), interpolationTable.data() + phase * interpolationTaps);
+            upsampled[(size_t) phase][(size_t) ch] = phases[phase];
     }
 
     const Modulations modulations = stepModulation (frame);

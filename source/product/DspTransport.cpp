@@ -2,6 +2,7 @@
 // motor that moves them; the three tape loops; dropouts; wow and flutter.
 #include "product/Dsp.h"
 
+#include "framework/dsp/LaneBlock.h"
 #include "framework/dsp/Random.h"
 #include "framework/dsp/SinCos.h"
 #include "framework/dsp/TargetClones.h"
@@ -172,10 +173,8 @@ OVL_AVX2_CLONES KT650Dsp::Modulations KT650Dsp::stepModulation (const Frame& fra
 
 namespace
 {
-// Four tape lanes side by side (a GNU vector: one AVX register or two SSE2 registers).
-// Its arithmetic is lane by lane: the same operations as on each double.
-using LaneBlock = double __attribute__ ((vector_size (4 * sizeof (double))));
-constexpr int blockLanes = 4;
+using DSP::blockLanes;
+using DSP::LaneBlock;
 
 // A first-order filter with shared coefficients over `blocks` blocks of lanes: values in
 // and out, one state per lane (processFirstOrder, block by block).

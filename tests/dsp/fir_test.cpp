@@ -19,7 +19,24 @@ TEST (Fir, DotProductMatchesPlainSumForEveryLength)
             expected += a[(size_t) k] * b[(size_t) k];
         }
         EXPECT_NEAR (dotProduct (a.data(), b.data(), n), expected, 1e-12 * (1 + n * n)) << n;
-        if (n == 33)
-            EXPECT_NEAR (dotProduct<33> (a.data(), b.data()), expected, 1e-12 * n * n);
     }
+}
+
+TEST (Fir, BankOfFourSumsEachFilterInTapOrderNewestFirst)
+{
+    const std::vector<double> history { 1.0, 2.0, 3.0, 4.0, 5.0 }; // oldest first
+    const std::vector<double> coefficients { 1.0, 0.0, 0.1, 0.0, // tap 0 (newest)
+                                             0.0, 1.0, 0.2, 0.0, //
+                                             0.0, 0.0, 0.3, 0.0, //
+                                             0.0, 0.0, 0.4, 0.0, //
+                                             0.0, 0.0, 0.5, 1.0 };
+    double out[4] {};
+    firBank4 (history.data() + 4, coefficients.data(), 5, out);
+    EXPECT_EQ (out[0], 5.0); // the newest sample
+    EXPECT_EQ (out[1], 4.0); // one sample back
+    double expected = 0.0;
+    for (int j = 0; j < 5; ++j)
+        expected += coefficients[(size_t) (4 * j + 2)] * history[(size_t) (4 - j)];
+    EXPECT_EQ (out[2], expected); // the same order, so the same rounding
+    EXPECT_EQ (out[3], 1.0);      // the oldest sample
 }

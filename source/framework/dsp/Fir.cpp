@@ -1,6 +1,9 @@
 #include "framework/dsp/Fir.h"
 
+#include "framework/dsp/LaneBlock.h"
 #include "framework/dsp/TargetClones.h"
+
+#include <cstring>
 
 namespace OVL::DSP
 {
@@ -16,6 +19,20 @@ OVL_AVX2_CLONES double dotProduct (const double* a, const double* b, int n) noex
     for (; k < n; ++k)
         rest += a[k] * b[k];
     return ((partial[0] + partial[1]) + (partial[2] + partial[3])) + ((partial[4] + partial[5]) + (partial[6] + partial[7])) + rest;
+}
+
+OVL_AVX2_CLONES void firBank4 (const double* newest, const double* coefficients, int taps, double* out) noexcept
+{
+    static_assert (blockLanes == 4);
+    LaneBlock sums {};
+#pragma GCC unroll 8
+    for (int j = 0; j < taps; ++j)
+    {
+        LaneBlock c;
+        std::memcpy (&c, coefficients + blockLanes * j, sizeof c);
+        sums += c * newest[-j];
+    }
+    std::memcpy (out, &sums, sizeof sums);
 }
 
 } // namespace OVL::DSP

@@ -1,7 +1,5 @@
 #pragma once
 
-#include <Eigen/Core>
-
 namespace OVL::DSP
 {
 // FIR sums over a delay line's contiguous history (oldest sample first), with the
@@ -12,12 +10,9 @@ namespace OVL::DSP
 // instruction set, so the AVX2 clone gives the baseline's result bit for bit.
 double dotProduct (const double* a, const double* b, int n) noexcept;
 
-// The same for a length known at compile time, fully unrolled by Eigen.
-template <int N>
-double dotProduct (const double* a, const double* b) noexcept
-{
-    using Vector = Eigen::Map<const Eigen::Matrix<double, N, 1>>;
-    return Vector (a).dot (Vector (b));
-}
+// A bank of four FIRs over one history: for f = 0..3, out[f] = the sum over j = 0..taps - 1
+// of coefficients[4 j + f] * newest[-j], the newest sample on tap 0, summed in tap
+// order. Each tap is one multiply-add across the four filters.
+void firBank4 (const double* newest, const double* coefficients, int taps, double* out) noexcept;
 
 } // namespace OVL::DSP
