@@ -19,8 +19,10 @@ set(KT650_JUCE_DEFINITIONS
 # Warnings that JUCE's own headers flood GCC 12 with; our code stays on JUCE's recommended set.
 add_library(kt650_warning_flags INTERFACE)
 target_link_libraries(kt650_warning_flags INTERFACE juce::juce_recommended_warning_flags)
+# -Wpsabi notes that 256-bit vectors pass differently with and without AVX: our lane
+# helpers are always inlined into their kernels, so no such value crosses a call.
 if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
-    target_compile_options(kt650_warning_flags INTERFACE -Wno-dangling-pointer)
+    target_compile_options(kt650_warning_flags INTERFACE -Wno-dangling-pointer -Wno-psabi)
 endif()
 
 # One static build of the JUCE modules for our console tools (art generator, impulse

@@ -13,7 +13,6 @@
 #include <ctime>
 #include <memory>
 
-juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter();
 
 namespace
 {

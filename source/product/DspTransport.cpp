@@ -175,88 +175,108 @@ namespace
 {
 using DSP::blockLanes;
 using DSP::LaneBlock;
+using LaneMask = long long __attribute__ ((vector_size (blockLanes * sizeof (long long))));
+constexpr int maxBlocks = (KT650Dsp::maxLanes + blockLanes - 1) / blockLanes;
+using LaneBlocks = std::array<LaneBlock, maxBlocks>;
 
-// A first-order filter with shared coefficients over `blocks` blocks of lanes: values in
-// and out, one state per lane (processFirstOrder, block by block).
-void filterLanes (const DSP::BiquadCoefficients& c, double* state, double* values, int blocks) noexcept
+// Lanes block * 4 .. block * 4 + 3 as one block, lanes from `lanes` on as 0. The values
+// come straight from registers: a block built from values just stored one by one would
+// wait for those stores to reach memory.
+template <typename LaneValue>
+OVL_LANE_INLINE LaneBlock gatherLanes (int block, int lanes, LaneValue value) noexcept
 {
-    for (int b = 0; b < blocks; ++b)
-    {
-        LaneBlock x, s;
-        std::memcpy (&x, values + blockLanes * b, sizeof x);
-        std::memcpy (&s, state + blockLanes * b, sizeof s);
-        const LaneBlock y = c.b0 * x + s;
-        s = c.b1 * x - c.a1 * y;
-        std::memcpy (state + blockLanes * b, &s, sizeof s);
-        std::memcpy (values + blockLanes * b, &y, sizeof y);
-    }
+    const int first = blockLanes * block;
+    auto at = [&] (int k) { return first + k < lanes ? value (first + k) : 0.0; };
+    return LaneBlock { at (0), at (1), at (2), at (3) };
 }
 
-// out = a * b * c lane by lane, over `blocks` blocks of lanes.
-void multiplyLanes (const double* a, double b, const double* c, double* out, int blocks) noexcept
+// The first `blocks` blocks of lanes of an array of maxLanes doubles, and back.
+OVL_LANE_INLINE LaneBlocks loadLanes (const std::array<double, KT650Dsp::maxLanes>& values, int blocks) noexcept
 {
-    for (int k = 0; k < blocks; ++k)
-    {
-        LaneBlock x, y;
-        std::memcpy (&x, a + blockLanes * k, sizeof x);
-        std::memcpy (&y, c + blockLanes * k, sizeof y);
-        const LaneBlock product = x * b * y;
-        std::memcpy (out + blockLanes * k, &product, sizeof product);
-    }
+    LaneBlocks lanes;
+    std::memcpy (lanes.data(), values.data(), (size_t) blocks * sizeof (LaneBlock));
+    return lanes;
+}
+
+OVL_LANE_INLINE void storeLanes (const LaneBlocks& lanes, int blocks, std::array<double, KT650Dsp::maxLanes>& values) noexcept
+{
+    std::memcpy (values.data(), lanes.data(), (size_t) blocks * sizeof (LaneBlock));
+}
+
+// A first-order filter with shared coefficients on one block of lanes, one state per lane
+// (processFirstOrder, four lanes at a time).
+OVL_LANE_INLINE LaneBlock filterLanes (const DSP::BiquadCoefficients& c, LaneBlock& state, LaneBlock x) noexcept
+{
+    const LaneBlock y = c.b0 * x + state;
+    state = c.b1 * x - c.a1 * y;
+    return y;
 }
 } // namespace
 
 template <int Channels>
 OVL_AVX2_CLONES void KT650Dsp::runTape (const PhaseValues& record, PhaseValues& wowed, const Frame& frame, const Modulations& modulations) noexcept
 {
-    // Stage by stage across all lanes: each head of each channel has its own loop,
-    // feedback and filter states, and shares the filters' coefficients. The filter stages
-    // run over whole blocks of four lanes; lanes past the last hold zeros throughout.
+    // Stage by stage across all lanes, four lanes at a time: each head of each channel has
+    // its own loop, feedback and filter states, and shares the filters' coefficients.
+    // Lanes past the last hold zeros throughout.
     const int channels = channelCount<Channels>();
     const int lanes = numHeads * channels;
     const int blocks = (lanes + blockLanes - 1) / blockLanes;
-    auto& states = filterStates;
     // The motor's steps only move delay targets, which this base sample does not read:
     // all of them come before the tape loops.
     for (int phase = 0; phase < oversampling; ++phase)
         stepHeadRamps (frame.motorRate);
-    std::array<double, maxLanes> recorded {}, played {}, contribution {};
+
+    LaneBlocks recordLowPassState = loadLanes (filterStates.recordLowPass, blocks), recordHighPassState = loadLanes (filterStates.recordHighPass, blocks),
+               trebleState = loadLanes (filterStates.tapeTreble, blocks), bassState = loadLanes (filterStates.tapeBass, blocks),
+               feedbackLanes = loadLanes (feedback, blocks);
+    const LaneBlocks feed = loadLanes (frame.laneFeed, blocks), pan = loadLanes (frame.lanePan, blocks), gain = loadLanes (frame.laneGain, blocks);
     for (int phase = 0; phase < oversampling; ++phase)
     {
-        // Record: the loop's feedback plus the record signal, saturated onto the tape
-        // through the record head's band limits.
-        for (int ch = 0; ch < channels; ++ch)
-            for (int head = 0; head < numHeads; ++head)
-                recorded[(size_t) (ch * numHeads + head)] = feedback[(size_t) (ch * numHeads + head)] + record[(size_t) phase][(size_t) ch];
-        saturation.saturate (lanes, recorded.data(), frame.headroom, recorded.data());
-        filterLanes (recordLowPass, states.recordLowPass.data(), recorded.data(), blocks);
-        filterLanes (recordHighPass, states.recordHighPass.data(), recorded.data(), blocks);
-
-        // Play back through the tape treble and tape bass filters.
-        tapeLoops.push<numHeads * Channels> (recorded.data());
-        for (int l = 0; l < lanes; ++l)
-            played[(size_t) l] = tapeLoops.readFractional<numHeads * Channels> (l, frame.laneDelay[(size_t) l]);
-        for (int ch = 0; ch < channels; ++ch)
+        const auto& recordSignal = record[(size_t) phase];
+        LaneBlocks recorded, played;
+        std::array<double, maxLanes> lanesOut;
+        for (int b = 0; b < blocks; ++b)
         {
-            // Head 1 at zero delay plays the record chain.
-            const auto l = (size_t) (ch * numHeads);
-            played[l] = recorded[l] + (played[l] - recorded[l]) * frame.head1Active;
+            // Record: the loop's feedback plus the record signal, saturated onto the tape
+            // through the record head's band limits.
+            const LaneBlock signal = gatherLanes (b, lanes, [&] (int l) { return recordSignal[(size_t) (l / numHeads)]; });
+            LaneBlock r = saturation.saturate (feedbackLanes[(size_t) b] + signal, frame.headroom);
+            r = filterLanes (recordLowPass, recordLowPassState[(size_t) b], r);
+            recorded[(size_t) b] = filterLanes (recordHighPass, recordHighPassState[(size_t) b], r);
         }
-        filterLanes (frame.trebleLowPass, states.tapeTreble.data(), played.data(), blocks);
-        filterLanes (frame.tapeBassHighPass, states.tapeBass.data(), played.data(), blocks);
-        multiplyLanes (played.data(), frame.feedback, frame.laneFeed.data(), feedback.data(), blocks);
+        std::memcpy (lanesOut.data(), recorded.data(), (size_t) blocks * sizeof (LaneBlock));
+        tapeLoops.push<numHeads * Channels> (lanesOut.data());
+
+        for (int b = 0; b < blocks; ++b)
+        {
+            // Play back through the tape treble and tape bass filters. Head 1 at zero delay
+            // plays the record chain.
+            LaneBlock p = gatherLanes (b, lanes, [&] (int l) { return tapeLoops.readFractional<numHeads * Channels> (l, frame.laneDelay[(size_t) l]); });
+            const LaneBlock r = recorded[(size_t) b];
+            const LaneMask isHead1 { (4 * b) % numHeads == 0, (4 * b + 1) % numHeads == 0, (4 * b + 2) % numHeads == 0, (4 * b + 3) % numHeads == 0 };
+            p = isHead1 != 0 ? r + (p - r) * frame.head1Active : p;
+            p = filterLanes (frame.trebleLowPass, trebleState[(size_t) b], p);
+            p = filterLanes (frame.tapeBassHighPass, bassState[(size_t) b], p);
+            feedbackLanes[(size_t) b] = p * frame.feedback * feed[(size_t) b];
+            played[(size_t) b] = p * pan[(size_t) b] * gain[(size_t) b];
+        }
 
         // Wow and flutter: each channel's sum of heads through a delay swept by the
         // flutter oscillators.
-        multiplyLanes (played.data(), 1.0, frame.lanePan.data(), contribution.data(), blocks);
-        multiplyLanes (contribution.data(), 1.0, frame.laneGain.data(), contribution.data(), blocks);
+        std::memcpy (lanesOut.data(), played.data(), (size_t) blocks * sizeof (LaneBlock));
         std::array<double, maxChannels> heads {};
         for (int ch = 0; ch < channels; ++ch)
             for (int head = 0; head < numHeads; ++head)
-                heads[(size_t) ch] += contribution[(size_t) (ch * numHeads + head)];
+                heads[(size_t) ch] += lanesOut[(size_t) (ch * numHeads + head)];
         wowDelay.push<Channels> (heads.data());
         wowDelay.readFractional<Channels> (modulations[(size_t) phase].wowDelay, wowed[(size_t) phase].data());
     }
+    storeLanes (recordLowPassState, blocks, filterStates.recordLowPass);
+    storeLanes (recordHighPassState, blocks, filterStates.recordHighPass);
+    storeLanes (trebleState, blocks, filterStates.tapeTreble);
+    storeLanes (bassState, blocks, filterStates.tapeBass);
+    storeLanes (feedbackLanes, blocks, feedback);
 }
 
 // The channel counts the signal path renders with (DspSignalPath.cpp).

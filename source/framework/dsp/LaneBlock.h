@@ -9,4 +9,9 @@ namespace OVL::DSP
 using LaneBlock = double __attribute__ ((vector_size (4 * sizeof (double))));
 constexpr int blockLanes = 4;
 
+// For helpers that take or return blocks: always inlined into the kernel that calls them,
+// so a block never crosses a call between code built for different instruction sets
+// (whose calling conventions for it differ).
+#define OVL_LANE_INLINE [[gnu::always_inline]] inline
+
 } // namespace OVL::DSP

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "framework/dsp/LaneBlock.h"
+
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -35,19 +37,25 @@ public:
         return gain * std::clamp (u, -limit, limit) * lookup (std::abs (u) * (1.0 / headroom));
     }
 
-    // saturate() of u[0..count - 1] with one headroom, into out: the same results, with
-    // 1 / H computed once. Branch-free, so the arithmetic vectorises; only the table reads
-    // go one by one. The table position is lookup()'s: |u| / H is never negative, and
-    // the minimum picks the last position exactly when the scaled value exceeds 1.
-    void saturate (int count, const double* u, double headroom, double* out) const noexcept
+    // saturate() of four values with one headroom: the same results, with 1 / H computed
+    // once. Branch-free, so the arithmetic runs four lanes at a time; only the table reads
+    // go one by one. The table position is lookup()'s: |u| / H is never negative, and the
+    // minimum picks the last position exactly when the scaled value exceeds 1.
+    OVL_LANE_INLINE LaneBlock saturate (LaneBlock u, double headroom) const noexcept
     {
+        using IndexBlock = int __attribute__ ((vector_size (blockLanes * sizeof (int))));
         const double limit = 16.0 * headroom;
         const double inverse = 1.0 / headroom;
-        for (int k = 0; k < count; ++k)
-        {
-            const double pos = std::min (double (size - 1) * (std::abs (u[k]) * inverse * inverseRange), double (size - 1));
-            out[k] = gain * std::clamp (u[k], -limit, limit) * interpolate (pos);
-        }
+        const LaneBlock upper = LaneBlock {} + limit, lower = -upper, last = LaneBlock {} + double (size - 1);
+        const LaneBlock clamped = u < lower ? lower : (upper < u ? upper : u);
+        const LaneBlock magnitude = u < 0.0 ? -u : u;
+        const LaneBlock scaled = double (size - 1) * (magnitude * inverse * inverseRange);
+        const LaneBlock pos = last < scaled ? last : scaled;
+        const IndexBlock i = __builtin_convertvector (pos, IndexBlock);
+        const IndexBlock j = size - 2 < i ? IndexBlock {} + (size - 2) : i;
+        const LaneBlock a { values[(size_t) i[0]], values[(size_t) i[1]], values[(size_t) i[2]], values[(size_t) i[3]] };
+        const LaneBlock b { values[(size_t) j[0] + 1], values[(size_t) j[1] + 1], values[(size_t) j[2] + 1], values[(size_t) j[3] + 1] };
+        return gain * clamped * (a + (b - a) * (pos - __builtin_convertvector (i, LaneBlock)));
     }
 
     double range = 16.0;
