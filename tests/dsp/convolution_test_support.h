@@ -60,6 +60,13 @@ inline double directConvolutionAt (const std::vector<float>& x, const std::vecto
 // Chunk sizes repeated cyclically until the input is used up.
 using Chunking = std::vector<size_t>;
 
+// A chunking with the name a failing case reports.
+struct NamedChunking
+{
+    const char* name;
+    Chunking sizes;
+};
+
 // Sizes from 1 to maxSize, the same for the same seed.
 inline Chunking randomChunking (size_t maxSize, uint32_t seed)
 {

@@ -13,12 +13,6 @@ namespace
 {
 constexpr size_t blockSize = 64;
 
-struct NamedChunking
-{
-    const char* name;
-    Chunking sizes;
-};
-
 const std::vector<NamedChunking>& chunkings()
 {
     static const std::vector<NamedChunking> all = {

@@ -1,12 +1,12 @@
 #include "framework/dsp/ImpulseResponseRate.h"
 #include "framework/dsp/ResamplingFIR.h"
+#include "convolution_test_support.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstdint>
 #include <limits>
-#include <random>
 #include <vector>
 
 using namespace OVL::DSP;
@@ -16,16 +16,6 @@ namespace
 constexpr double pi = 3.14159265358979323846;
 constexpr size_t table44Length = 109226;
 constexpr size_t table48Length = 218453;
-
-std::vector<float> randomSignal (size_t length, unsigned seed)
-{
-    std::mt19937 rng (seed);
-    std::uniform_real_distribution<float> dist (-1.0f, 1.0f);
-    std::vector<float> x (length);
-    for (float& v : x)
-        v = dist (rng);
-    return x;
-}
 
 std::vector<float> converted (std::vector<float> x, int L, int M)
 {
@@ -195,7 +185,7 @@ TEST (ImpulseResponseRate, ConvertedLengths)
 
 TEST (ImpulseResponseRate, NoConversionOrInvalidFactorsLeaveTheResponseUntouched)
 {
-    const auto x = randomSignal (1000, 1);
+    const auto x = convolutiontest::noise (1000, 1);
     for (auto [L, M] : { std::pair { 1, 1 }, std::pair { 0, 2 }, std::pair { 2, 0 }, std::pair { -1, -1 } })
     {
         EXPECT_EQ (converted (x, L, M), x) << L << "/" << M;
@@ -215,7 +205,7 @@ TEST (ImpulseResponseRate, MatchesThePlainConversion)
     for (Case c : { Case { 2, 1, 3000 }, Case { 4, 1, 500 }, Case { 1, 2, 70001 }, Case { 1, 6, 3001 }, Case { 3, 2, 50000 },
                     Case { 25, 24, 6000 }, Case { 6, 7, 4000 }, Case { 7, 640, 10000 }, Case { 640, 639, 150 } })
     {
-        const auto x = randomSignal (c.length, (unsigned) (c.L * 1000 + c.M));
+        const auto x = convolutiontest::noise (c.length, (uint32_t) (c.L * 1000 + c.M));
         const auto expected = plainConversion (x, c.L, c.M);
         const auto actual = converted (x, c.L, c.M);
         ASSERT_EQ (actual.size(), expected.size()) << c.L << "/" << c.M;
@@ -257,7 +247,7 @@ TEST (ImpulseResponseRate, AnImpulseInterpolatedByLYieldsThePrototype)
 // decimation taps (up to tap 0 reading one sample further back), starting with 0.
 TEST (ImpulseResponseRate, DecimationByTwoKeepsEverySecondFilteredSample)
 {
-    const auto x = randomSignal (501, 9);
+    const auto x = convolutiontest::noise (501, 9);
     const auto y = converted (x, 1, 2);
     ASSERT_EQ (y.size(), 250u);
 

@@ -17,12 +17,6 @@ namespace
 constexpr size_t headBlock = 16;
 constexpr size_t tailBlock = 128;
 
-struct NamedChunking
-{
-    const char* name;
-    Chunking sizes;
-};
-
 const std::vector<NamedChunking>& chunkings()
 {
     static const std::vector<NamedChunking> all = {
