@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace OVL
 {
@@ -198,42 +199,54 @@ double KT650Dsp::renderBaseSample (int index, const Frame& frame)
 template <int Channels>
 OVL_AVX2_CLONES void KT650Dsp::renderInputs (const PhaseValues& input, PhaseValues& dry, PhaseValues& record, const Frame& frame, const Modulations& modulations) noexcept
 {
-    // Stage by stage across the channels, each stage one short loop over contiguous states.
+    // Stage by stage, the channels side by side in blocks of four lanes; lanes past the
+    // last channel are computed from zeros and never read.
+    using DSP::LaneBlock;
     const int channels = channelCount<Channels>();
-    auto& states = filterStates;
-    const auto lowPass = recordLowPass, highPass = recordHighPass, hiss = hissShelf;
+    const int blocks = (channels + DSP::blockLanes - 1) / DSP::blockLanes;
+    auto preampLowPassState = DSP::loadLanes (filterStates.preampLowPass, blocks);
+    auto preampHighPassState = DSP::loadLanes (filterStates.preampHighPass, blocks);
+    auto hissState = DSP::loadLanes (filterStates.hiss, blocks);
+    const auto lowPass = recordLowPass, highPass = recordHighPass, hissFilter = hissShelf;
     noiseStream.fill (randomState);
     for (int phase = 0; phase < oversampling; ++phase)
     {
         const auto& x = input[(size_t) phase];
         const auto& modulation = modulations[(size_t) phase];
 
-        // Dry path: clean, or through the preamp model.
-        for (int ch = 0; ch < channels; ++ch)
-        {
-            const double a = x[(size_t) ch] * frame.inputGain;
-            const double saturated = saturation.saturate (preampDrive * a, preampHeadroom);
-            const double preamp = DSP::processFirstOrder (highPass, states.preampHighPass[(size_t) ch],
-                                                          DSP::processFirstOrder (lowPass, states.preampLowPass[(size_t) ch], saturated));
-            dry[(size_t) phase][(size_t) ch] = a + (preamp - a) * frame.dryPreampMix;
-        }
-
-        // Hiss and hum, recorded with the input. Each channel's dropout step draws from the
-        // random state right after the channel's hiss, as in a channel-by-channel pass.
+        // Each channel's dropout step draws from the random state right after the
+        // channel's hiss, as in a channel-by-channel pass.
         double noise[maxChannels];
         for (int ch = 0; ch < channels; ++ch)
         {
             noise[ch] = noiseStream.nrand();
             stepDropouts (ch, modulation.dropoutLevel);
         }
-        for (int ch = 0; ch < channels; ++ch)
+
+        for (int b = 0; b < blocks; ++b)
         {
-            const double filtered = DSP::processFirstOrder (hiss, states.hiss[(size_t) ch], noise[ch]);
-            const double n = (filtered + humAmplitude * modulation.hum) * frame.noiseFloor;
-            record[(size_t) phase][(size_t) ch] = (x[(size_t) ch] + n) * frame.inputGain * frame.recordSend;
+            const LaneBlock in = DSP::gatherLanes (b, channels, [&] (int ch) { return x[(size_t) ch]; });
+
+            // Dry path: clean, or through the preamp model.
+            const LaneBlock a = in * frame.inputGain;
+            const LaneBlock saturated = saturation.saturate (preampDrive * a, preampHeadroom);
+            const LaneBlock preamp = DSP::processFirstOrder (highPass, preampHighPassState[(size_t) b],
+                                                             DSP::processFirstOrder (lowPass, preampLowPassState[(size_t) b], saturated));
+            const LaneBlock dryOut = a + (preamp - a) * frame.dryPreampMix;
+
+            // Hiss and hum, recorded with the input.
+            const LaneBlock hiss = DSP::processFirstOrder (hissFilter, hissState[(size_t) b], DSP::gatherLanes (b, channels, [&] (int ch) { return noise[ch]; }));
+            const LaneBlock n = (hiss + humAmplitude * modulation.hum) * frame.noiseFloor;
+            const LaneBlock recordOut = (in + n) * frame.inputGain * frame.recordSend;
+
+            std::memcpy (dry[(size_t) phase].data() + DSP::blockLanes * b, &dryOut, sizeof dryOut);
+            std::memcpy (record[(size_t) phase].data() + DSP::blockLanes * b, &recordOut, sizeof recordOut);
         }
     }
     randomState = noiseStream.state();
+    DSP::storeLanes (preampLowPassState, blocks, filterStates.preampLowPass);
+    DSP::storeLanes (preampHighPassState, blocks, filterStates.preampHighPass);
+    DSP::storeLanes (hissState, blocks, filterStates.hiss);
 }
 
 template <int Channels>

@@ -173,44 +173,8 @@ OVL_AVX2_CLONES KT650Dsp::Modulations KT650Dsp::stepModulation (const Frame& fra
 
 namespace
 {
-using DSP::blockLanes;
 using DSP::LaneBlock;
-using LaneMask = long long __attribute__ ((vector_size (blockLanes * sizeof (long long))));
-constexpr int maxBlocks = (KT650Dsp::maxLanes + blockLanes - 1) / blockLanes;
-using LaneBlocks = std::array<LaneBlock, maxBlocks>;
-
-// Lanes block * 4 .. block * 4 + 3 as one block, lanes from `lanes` on as 0. The values
-// come straight from registers: a block built from values just stored one by one would
-// wait for those stores to reach memory.
-template <typename LaneValue>
-OVL_LANE_INLINE LaneBlock gatherLanes (int block, int lanes, LaneValue value) noexcept
-{
-    const int first = blockLanes * block;
-    auto at = [&] (int k) { return first + k < lanes ? value (first + k) : 0.0; };
-    return LaneBlock { at (0), at (1), at (2), at (3) };
-}
-
-// The first `blocks` blocks of lanes of an array of maxLanes doubles, and back.
-OVL_LANE_INLINE LaneBlocks loadLanes (const std::array<double, KT650Dsp::maxLanes>& values, int blocks) noexcept
-{
-    LaneBlocks lanes;
-    std::memcpy (lanes.data(), values.data(), (size_t) blocks * sizeof (LaneBlock));
-    return lanes;
-}
-
-OVL_LANE_INLINE void storeLanes (const LaneBlocks& lanes, int blocks, std::array<double, KT650Dsp::maxLanes>& values) noexcept
-{
-    std::memcpy (values.data(), lanes.data(), (size_t) blocks * sizeof (LaneBlock));
-}
-
-// A first-order filter with shared coefficients on one block of lanes, one state per lane
-// (processFirstOrder, four lanes at a time).
-OVL_LANE_INLINE LaneBlock filterLanes (const DSP::BiquadCoefficients& c, LaneBlock& state, LaneBlock x) noexcept
-{
-    const LaneBlock y = c.b0 * x + state;
-    state = c.b1 * x - c.a1 * y;
-    return y;
-}
+using LaneMask = long long __attribute__ ((vector_size (DSP::blockLanes * sizeof (long long))));
 } // namespace
 
 template <int Channels>
@@ -221,29 +185,30 @@ OVL_AVX2_CLONES void KT650Dsp::runTape (const PhaseValues& record, PhaseValues& 
     // Lanes past the last hold zeros throughout.
     const int channels = channelCount<Channels>();
     const int lanes = numHeads * channels;
-    const int blocks = (lanes + blockLanes - 1) / blockLanes;
+    const int blocks = (lanes + DSP::blockLanes - 1) / DSP::blockLanes;
     // The motor's steps only move delay targets, which this base sample does not read:
     // all of them come before the tape loops.
     for (int phase = 0; phase < oversampling; ++phase)
         stepHeadRamps (frame.motorRate);
 
-    LaneBlocks recordLowPassState = loadLanes (filterStates.recordLowPass, blocks), recordHighPassState = loadLanes (filterStates.recordHighPass, blocks),
-               trebleState = loadLanes (filterStates.tapeTreble, blocks), bassState = loadLanes (filterStates.tapeBass, blocks),
-               feedbackLanes = loadLanes (feedback, blocks);
-    const LaneBlocks feed = loadLanes (frame.laneFeed, blocks), pan = loadLanes (frame.lanePan, blocks), gain = loadLanes (frame.laneGain, blocks);
+    auto recordLowPassState = DSP::loadLanes (filterStates.recordLowPass, blocks);
+    auto recordHighPassState = DSP::loadLanes (filterStates.recordHighPass, blocks);
+    auto trebleState = DSP::loadLanes (filterStates.tapeTreble, blocks), bassState = DSP::loadLanes (filterStates.tapeBass, blocks);
+    auto feedbackLanes = DSP::loadLanes (feedback, blocks);
+    const auto feed = DSP::loadLanes (frame.laneFeed, blocks), pan = DSP::loadLanes (frame.lanePan, blocks), gain = DSP::loadLanes (frame.laneGain, blocks);
     for (int phase = 0; phase < oversampling; ++phase)
     {
         const auto& recordSignal = record[(size_t) phase];
-        LaneBlocks recorded, played;
+        std::array<LaneBlock, maxLanes / DSP::blockLanes> recorded, played;
         std::array<double, maxLanes> lanesOut;
         for (int b = 0; b < blocks; ++b)
         {
             // Record: the loop's feedback plus the record signal, saturated onto the tape
             // through the record head's band limits.
-            const LaneBlock signal = gatherLanes (b, lanes, [&] (int l) { return recordSignal[(size_t) (l / numHeads)]; });
+            const LaneBlock signal = DSP::gatherLanes (b, lanes, [&] (int l) { return recordSignal[(size_t) (l / numHeads)]; });
             LaneBlock r = saturation.saturate (feedbackLanes[(size_t) b] + signal, frame.headroom);
-            r = filterLanes (recordLowPass, recordLowPassState[(size_t) b], r);
-            recorded[(size_t) b] = filterLanes (recordHighPass, recordHighPassState[(size_t) b], r);
+            r = DSP::processFirstOrder (recordLowPass, recordLowPassState[(size_t) b], r);
+            recorded[(size_t) b] = DSP::processFirstOrder (recordHighPass, recordHighPassState[(size_t) b], r);
         }
         std::memcpy (lanesOut.data(), recorded.data(), (size_t) blocks * sizeof (LaneBlock));
         tapeLoops.push<numHeads * Channels> (lanesOut.data());
@@ -252,12 +217,12 @@ OVL_AVX2_CLONES void KT650Dsp::runTape (const PhaseValues& record, PhaseValues& 
         {
             // Play back through the tape treble and tape bass filters. Head 1 at zero delay
             // plays the record chain.
-            LaneBlock p = gatherLanes (b, lanes, [&] (int l) { return tapeLoops.readFractional<numHeads * Channels> (l, frame.laneDelay[(size_t) l]); });
+            LaneBlock p = DSP::gatherLanes (b, lanes, [&] (int l) { return tapeLoops.readFractional<numHeads * Channels> (l, frame.laneDelay[(size_t) l]); });
             const LaneBlock r = recorded[(size_t) b];
             const LaneMask isHead1 { (4 * b) % numHeads == 0, (4 * b + 1) % numHeads == 0, (4 * b + 2) % numHeads == 0, (4 * b + 3) % numHeads == 0 };
             p = isHead1 != 0 ? r + (p - r) * frame.head1Active : p;
-            p = filterLanes (frame.trebleLowPass, trebleState[(size_t) b], p);
-            p = filterLanes (frame.tapeBassHighPass, bassState[(size_t) b], p);
+            p = DSP::processFirstOrder (frame.trebleLowPass, trebleState[(size_t) b], p);
+            p = DSP::processFirstOrder (frame.tapeBassHighPass, bassState[(size_t) b], p);
             feedbackLanes[(size_t) b] = p * frame.feedback * feed[(size_t) b];
             played[(size_t) b] = p * pan[(size_t) b] * gain[(size_t) b];
         }
@@ -272,11 +237,11 @@ OVL_AVX2_CLONES void KT650Dsp::runTape (const PhaseValues& record, PhaseValues& 
         wowDelay.push<Channels> (heads.data());
         wowDelay.readFractional<Channels> (modulations[(size_t) phase].wowDelay, wowed[(size_t) phase].data());
     }
-    storeLanes (recordLowPassState, blocks, filterStates.recordLowPass);
-    storeLanes (recordHighPassState, blocks, filterStates.recordHighPass);
-    storeLanes (trebleState, blocks, filterStates.tapeTreble);
-    storeLanes (bassState, blocks, filterStates.tapeBass);
-    storeLanes (feedbackLanes, blocks, feedback);
+    DSP::storeLanes (recordLowPassState, blocks, filterStates.recordLowPass);
+    DSP::storeLanes (recordHighPassState, blocks, filterStates.recordHighPass);
+    DSP::storeLanes (trebleState, blocks, filterStates.tapeTreble);
+    DSP::storeLanes (bassState, blocks, filterStates.tapeBass);
+    DSP::storeLanes (feedbackLanes, blocks, feedback);
 }
 
 // The channel counts the signal path renders with (DspSignalPath.cpp).

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "framework/dsp/LaneBlock.h"
+
 namespace OVL::DSP
 {
 // Five coefficients in the order b0, b1, a1, b2, a2 (a0 = 1). The designs below are all
@@ -31,10 +33,12 @@ BiquadCoefficients lowShelfGain (double frequency, double rate, double g);
 BiquadCoefficients highShelfGain (double frequency, double rate, double g);
 
 // Transposed direct form II for a first-order filter (b2 = a2 = 0, so the second state
-// stays 0): y = b0 x + s1; s1 = b1 x - a1 y.
-inline double processFirstOrder (const BiquadCoefficients& c, double& s1, double x) noexcept
+// stays 0): y = b0 x + s1; s1 = b1 x - a1 y. Value is a double, or a LaneBlock of
+// filters that share the coefficients.
+template <typename Value>
+OVL_LANE_INLINE Value processFirstOrder (const BiquadCoefficients& c, Value& s1, Value x) noexcept
 {
-    const double y = c.b0 * x + s1;
+    const Value y = c.b0 * x + s1;
     s1 = c.b1 * x - c.a1 * y;
     return y;
 }
