@@ -22,20 +22,19 @@ public:
     void ifft (float* data, const float* re, const float* im) override;
 
 private:
-    void forwardInPlace();
-    void inverseInPlace();
-
     size_t size = 0;
 
-    // Entry 0: length of the twiddle table, entry 1: length of the cosine table;
-    // from entry 2 on, the work space of the bit reversal (2 + floor(sqrt(N)) entries).
-    std::vector<int32_t> workArea;
+    // N/2 entries: the bit-reversed place of each value of the complex FFT.
+    std::vector<uint32_t> bitReversed;
 
-    // N/2 entries: N/4 twiddle factors of the complex FFT (bit-reversed order), then
-    // N/4 entries of the cosine table of the split step.
-    std::vector<double> table;
+    // Twiddle factors of the complex FFT, per group of its radix-4 passes: N/8 values
+    // w1 (bit-reversed order), then their squares w2, then their cubes w3, as (re, im).
+    std::vector<double> twiddles;
 
-    // N entries; the transform runs here in place.
+    // N/4 entries: the cosine table of the split step.
+    std::vector<double> cosines;
+
+    // N entries: the N/2 values of the complex FFT, which runs here in place.
     std::vector<double> buffer;
 };
 
