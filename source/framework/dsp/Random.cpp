@@ -34,6 +34,9 @@ void XorshiftStream::prepare (int newRunLength) noexcept
     runLength = std::clamp (newRunLength, 0, capacity / runs);
     for (int k = 0; k < runs - 1; ++k)
         jumps[(size_t) k].prepare ((k + 1) * runLength);
+    for (int r = 0; r < runs; ++r)
+        for (int t = 0; t < runLength; ++t)
+            order[(size_t) (r * runLength + t)] = (std::uint16_t) (t * runs + r);
     next = 0;
 }
 
@@ -41,15 +44,11 @@ OVL_AVX2_CLONES void XorshiftStream::fill (std::uint32_t seed) noexcept
 {
     start = seed;
     next = 0;
-    // The runs side by side, one vector of four per step, then laid out run after run.
+    // The runs side by side, one vector of four per step.
     std::uint32_t heads[runs] = { seed, jumps[0](seed), jumps[1](seed), jumps[2](seed) };
-    std::array<std::uint32_t, capacity> bySteps;
     for (int t = 0; t < runLength; ++t)
         for (int r = 0; r < runs; ++r)
-            bySteps[(size_t) (t * runs + r)] = heads[r] = xorshiftStep (heads[r]);
-    for (int r = 0; r < runs; ++r)
-        for (int t = 0; t < runLength; ++t)
-            states[(size_t) (r * runLength + t)] = bySteps[(size_t) (t * runs + r)];
+            states[(size_t) (t * runs + r)] = heads[r] = xorshiftStep (heads[r]);
 }
 
 } // namespace OVL::DSP

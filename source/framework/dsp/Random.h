@@ -79,25 +79,30 @@ public:
     // The states after `seed`, ready to be drawn.
     void fill (std::uint32_t seed) noexcept;
 
-    double frand() noexcept { return (double) states[(size_t) next++] * NORM; }
+    double frand() noexcept { return (double) draw() * NORM; }
 
     double nrand() noexcept
     {
         std::uint64_t sum = 0;
         for (int k = 0; k < 10; ++k)
-            sum += states[(size_t) next++];
+            sum += draw();
         return scaledSumOfTen (sum);
     }
 
     // The generator's state after the draws so far: the last state drawn.
-    std::uint32_t state() const noexcept { return next > 0 ? states[(size_t) next - 1] : start; }
+    std::uint32_t state() const noexcept { return next > 0 ? states[order[(size_t) next - 1]] : start; }
 
 private:
     int runLength = 0;
     std::array<XorshiftJump, runs - 1> jumps; // by 1, 2 and 3 run lengths
+    // The runs side by side as they are made: step t of run r at t * runs + r.
     std::array<std::uint32_t, capacity> states {};
+    // Where the n-th state of the sequence stands in states.
+    std::array<std::uint16_t, capacity> order {};
     std::uint32_t start = 0;
     int next = 0;
+
+    std::uint32_t draw() noexcept { return states[order[(size_t) next++]]; }
 };
 
 } // namespace OVL::DSP
