@@ -195,12 +195,14 @@ OVL_AVX2_CLONES void KT650Dsp::runTape (const PhaseValues& record, PhaseValues& 
     auto recordHighPassState = DSP::loadLanes (filterStates.recordHighPass, blocks);
     auto trebleState = DSP::loadLanes (filterStates.tapeTreble, blocks), bassState = DSP::loadLanes (filterStates.tapeBass, blocks);
     auto feedbackLanes = DSP::loadLanes (feedback, blocks);
-    const auto feed = DSP::loadLanes (frame.laneFeed, blocks), pan = DSP::loadLanes (frame.lanePan, blocks), gain = DSP::loadLanes (frame.laneGain, blocks);
+    const auto delays = DSP::loadLanes (frame.laneDelay, blocks), feed = DSP::loadLanes (frame.laneFeed, blocks);
+    const auto pan = DSP::loadLanes (frame.lanePan, blocks), gain = DSP::loadLanes (frame.laneGain, blocks);
     for (int phase = 0; phase < oversampling; ++phase)
     {
         const auto& recordSignal = record[(size_t) phase];
         std::array<LaneBlock, maxLanes / DSP::blockLanes> recorded, played;
         std::array<double, maxLanes> lanesOut;
+#pragma GCC unroll 8
         for (int b = 0; b < blocks; ++b)
         {
             // Record: the loop's feedback plus the record signal, saturated onto the tape
@@ -213,11 +215,12 @@ OVL_AVX2_CLONES void KT650Dsp::runTape (const PhaseValues& record, PhaseValues& 
         std::memcpy (lanesOut.data(), recorded.data(), (size_t) blocks * sizeof (LaneBlock));
         tapeLoops.push<numHeads * Channels> (lanesOut.data());
 
+#pragma GCC unroll 8
         for (int b = 0; b < blocks; ++b)
         {
             // Play back through the tape treble and tape bass filters. Head 1 at zero delay
             // plays the record chain.
-            LaneBlock p = DSP::gatherLanes (b, lanes, [&] (int l) { return tapeLoops.readFractional<numHeads * Channels> (l, frame.laneDelay[(size_t) l]); });
+            LaneBlock p = tapeLoops.readFractional<numHeads * Channels> (DSP::blockLanes * b, delays[(size_t) b]);
             const LaneBlock r = recorded[(size_t) b];
             const LaneMask isHead1 { (4 * b) % numHeads == 0, (4 * b + 1) % numHeads == 0, (4 * b + 2) % numHeads == 0, (4 * b + 3) % numHeads == 0 };
             p = isHead1 != 0 ? r + (p - r) * frame.head1Active : p;

@@ -31,7 +31,8 @@ TEST (LaneDelayLine, StartsEmptyAndReallocZeroes)
 TEST (LaneDelayLine, ReadsAsACircularBufferPerLane)
 {
     // The same random pushes into both, read at random delays (whole, fractional, at and
-    // beyond the oldest sample) through several wraps, lane by lane and all lanes at once.
+    // beyond the oldest sample) through several wraps, lane by lane, all lanes at once and
+    // four lanes at a time (each at its own delay, lanes past the last reading 0).
     constexpr int lanes = 5, length = 23;
     LaneDelayLine line;
     line.realloc (lanes, length);
@@ -60,6 +61,14 @@ TEST (LaneDelayLine, ReadsAsACircularBufferPerLane)
         line.readFractional (d, all);
         for (int lane = 0; lane < lanes; ++lane)
             ASSERT_EQ (all[lane], reference.readFractional (lane, d)) << n << " " << lane << " " << d;
+
+        for (int first = 0; first < lanes; first += OVL::DSP::blockLanes)
+        {
+            const OVL::DSP::LaneBlock delays { delay (rng), delay (rng), delay (rng), delay (rng) };
+            const OVL::DSP::LaneBlock block = line.readFractional (first, delays);
+            for (int k = 0; k < OVL::DSP::blockLanes; ++k)
+                ASSERT_EQ (block[k], first + k < lanes ? reference.readFractional (first + k, delays[k]) : 0.0) << n << " " << first + k;
+        }
     }
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "framework/dsp/LaneBlock.h"
+
 #include <cstddef>
 #include <vector>
 
@@ -58,6 +60,25 @@ public:
             return newest[(1 - length) * lanes + lane];
         const double* const a = newest - i * lanes + lane;
         return *a + (a[-lanes] - *a) * (delay - i);
+    }
+
+    // readFractional of lanes firstLane .. firstLane + 3, each at its own delay, as one
+    // block (0 for lanes past the last): the arithmetic four lanes at a time.
+    template <int Lanes = 0>
+    OVL_LANE_INLINE LaneBlock readFractional (int firstLane, LaneBlock delays) const noexcept
+    {
+        using IndexBlock = int __attribute__ ((vector_size (blockLanes * sizeof (int))));
+        const int lanes = laneCount<Lanes>();
+        const IndexBlock i = __builtin_convertvector (delays, IndexBlock);
+        const IndexBlock beyond = i >= length - 1;
+        if ((beyond[0] | beyond[1] | beyond[2] | beyond[3]) != 0)
+            return gatherLanes (0, lanes - firstLane, [&] (int k) { return readFractional<Lanes> (firstLane + k, delays[k]); });
+
+        // The samples trunc(delay) and trunc(delay) + 1 pushes before the last one.
+        auto sample = [&] (int k, int back) { return firstLane + k < lanes ? newest[(firstLane + k) - (i[k] + back) * lanes] : 0.0; };
+        const LaneBlock a { sample (0, 0), sample (1, 0), sample (2, 0), sample (3, 0) };
+        const LaneBlock b { sample (0, 1), sample (1, 1), sample (2, 1), sample (3, 1) };
+        return a + (b - a) * (delays - __builtin_convertvector (i, LaneBlock));
     }
 
     // readFractional of every lane at one delay, into out[0..numLanes - 1].
