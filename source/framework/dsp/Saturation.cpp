@@ -13,6 +13,9 @@ void SaturationTable::fill() noexcept
         v = std::erf (x) / x;
         x += step;
     }
+    for (int k = 0; k + 1 < size; ++k)
+        steps[(size_t) k] = values[(size_t) k + 1] - values[(size_t) k];
+    steps.back() = 0.0;
 }
 
 } // namespace OVL::DSP

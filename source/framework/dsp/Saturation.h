@@ -52,10 +52,9 @@ public:
         const LaneBlock scaled = double (size - 1) * (magnitude * inverse * inverseRange);
         const LaneBlock pos = last < scaled ? last : scaled;
         const IndexBlock i = __builtin_convertvector (pos, IndexBlock);
-        const IndexBlock j = size - 2 < i ? IndexBlock {} + (size - 2) : i;
         const LaneBlock a { values[(size_t) i[0]], values[(size_t) i[1]], values[(size_t) i[2]], values[(size_t) i[3]] };
-        const LaneBlock b { values[(size_t) j[0] + 1], values[(size_t) j[1] + 1], values[(size_t) j[2] + 1], values[(size_t) j[3] + 1] };
-        return gain * clamped * (a + (b - a) * (pos - __builtin_convertvector (i, LaneBlock)));
+        const LaneBlock d { steps[(size_t) i[0]], steps[(size_t) i[1]], steps[(size_t) i[2]], steps[(size_t) i[3]] };
+        return gain * clamped * (a + d * (pos - __builtin_convertvector (i, LaneBlock)));
     }
 
     double range = 16.0;
@@ -63,12 +62,15 @@ public:
     std::array<double, size> values {};
 
 private:
+    // steps[k] = values[k + 1] - values[k], and 0 for the last entry: the interpolation's
+    // difference, computed once.
+    std::array<double, size> steps {};
+
     // The table read at a position 0..size - 1, linearly interpolated.
     double interpolate (double pos) const noexcept
     {
         const int i = (int) pos;
-        const int j = std::min (i, size - 2);
-        return values[(size_t) i] + (values[(size_t) j + 1] - values[(size_t) i]) * (pos - i);
+        return values[(size_t) i] + steps[(size_t) i] * (pos - i);
     }
 };
 
