@@ -197,6 +197,9 @@ OVL_AVX2_CLONES void KT650Dsp::runTape (const PhaseValues& record, PhaseValues& 
     auto feedbackLanes = DSP::loadLanes (feedback, blocks);
     const auto delays = DSP::loadLanes (frame.laneDelay, blocks), feed = DSP::loadLanes (frame.laneFeed, blocks);
     const auto pan = DSP::loadLanes (frame.lanePan, blocks), gain = DSP::loadLanes (frame.laneGain, blocks);
+    // Local copies: the tape writes below could otherwise alias them and force reloads.
+    const auto recordLow = recordLowPass, recordHigh = recordHighPass, treble = frame.trebleLowPass, bass = frame.tapeBassHighPass;
+    const double headroom = frame.headroom, feedbackGain = frame.feedback, head1Active = frame.head1Active;
     for (int phase = 0; phase < oversampling; ++phase)
     {
         const auto& recordSignal = record[(size_t) phase];
@@ -208,9 +211,9 @@ OVL_AVX2_CLONES void KT650Dsp::runTape (const PhaseValues& record, PhaseValues& 
             // Record: the loop's feedback plus the record signal, saturated onto the tape
             // through the record head's band limits.
             const LaneBlock signal = DSP::gatherLanes (b, lanes, [&] (int l) { return recordSignal[(size_t) (l / numHeads)]; });
-            LaneBlock r = saturation.saturate (feedbackLanes[(size_t) b] + signal, frame.headroom);
-            r = DSP::processFirstOrder (recordLowPass, recordLowPassState[(size_t) b], r);
-            recorded[(size_t) b] = DSP::processFirstOrder (recordHighPass, recordHighPassState[(size_t) b], r);
+            LaneBlock r = saturation.saturate (feedbackLanes[(size_t) b] + signal, headroom);
+            r = DSP::processFirstOrder (recordLow, recordLowPassState[(size_t) b], r);
+            recorded[(size_t) b] = DSP::processFirstOrder (recordHigh, recordHighPassState[(size_t) b], r);
         }
         std::memcpy (lanesOut.data(), recorded.data(), (size_t) blocks * sizeof (LaneBlock));
         tapeLoops.push<numHeads * Channels> (lanesOut.data());
@@ -223,10 +226,10 @@ OVL_AVX2_CLONES void KT650Dsp::runTape (const PhaseValues& record, PhaseValues& 
             LaneBlock p = tapeLoops.readFractional<numHeads * Channels> (DSP::blockLanes * b, delays[(size_t) b]);
             const LaneBlock r = recorded[(size_t) b];
             const LaneMask isHead1 { (4 * b) % numHeads == 0, (4 * b + 1) % numHeads == 0, (4 * b + 2) % numHeads == 0, (4 * b + 3) % numHeads == 0 };
-            p = isHead1 != 0 ? r + (p - r) * frame.head1Active : p;
-            p = DSP::processFirstOrder (frame.trebleLowPass, trebleState[(size_t) b], p);
-            p = DSP::processFirstOrder (frame.tapeBassHighPass, bassState[(size_t) b], p);
-            feedbackLanes[(size_t) b] = p * frame.feedback * feed[(size_t) b];
+            p = isHead1 != 0 ? r + (p - r) * head1Active : p;
+            p = DSP::processFirstOrder (treble, trebleState[(size_t) b], p);
+            p = DSP::processFirstOrder (bass, bassState[(size_t) b], p);
+            feedbackLanes[(size_t) b] = p * feedbackGain * feed[(size_t) b];
             played[(size_t) b] = p * pan[(size_t) b] * gain[(size_t) b];
         }
 
