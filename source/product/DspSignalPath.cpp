@@ -204,25 +204,26 @@ OVL_AVX2_CLONES void KT650Dsp::renderInputs (const PhaseValues& input, PhaseValu
     using DSP::LaneBlock;
     const int channels = channelCount<Channels>();
     const int blocks = (channels + DSP::blockLanes - 1) / DSP::blockLanes;
+    // The random draws first, all of them: each channel's dropout step draws from the
+    // random state right after the channel's hiss, as in a channel-by-channel pass.
+    noiseStream.fill (randomState);
+    PhaseValues noise;
+    for (int phase = 0; phase < oversampling; ++phase)
+        for (int ch = 0; ch < channels; ++ch)
+        {
+            noise[(size_t) phase][(size_t) ch] = noiseStream.nrand();
+            stepDropouts (ch, modulations[(size_t) phase].dropoutLevel);
+        }
+    randomState = noiseStream.state();
+
     auto preampLowPassState = DSP::loadLanes (filterStates.preampLowPass, blocks);
     auto preampHighPassState = DSP::loadLanes (filterStates.preampHighPass, blocks);
     auto hissState = DSP::loadLanes (filterStates.hiss, blocks);
     const auto lowPass = recordLowPass, highPass = recordHighPass, hissFilter = hissShelf;
-    noiseStream.fill (randomState);
     for (int phase = 0; phase < oversampling; ++phase)
     {
         const auto& x = input[(size_t) phase];
-        const auto& modulation = modulations[(size_t) phase];
-
-        // Each channel's dropout step draws from the random state right after the
-        // channel's hiss, as in a channel-by-channel pass.
-        double noise[maxChannels];
-        for (int ch = 0; ch < channels; ++ch)
-        {
-            noise[ch] = noiseStream.nrand();
-            stepDropouts (ch, modulation.dropoutLevel);
-        }
-
+        const auto& hissNoise = noise[(size_t) phase];
         for (int b = 0; b < blocks; ++b)
         {
             const LaneBlock in = DSP::gatherLanes (b, channels, [&] (int ch) { return x[(size_t) ch]; });
@@ -235,15 +236,14 @@ OVL_AVX2_CLONES void KT650Dsp::renderInputs (const PhaseValues& input, PhaseValu
             const LaneBlock dryOut = a + (preamp - a) * frame.dryPreampMix;
 
             // Hiss and hum, recorded with the input.
-            const LaneBlock hiss = DSP::processFirstOrder (hissFilter, hissState[(size_t) b], DSP::gatherLanes (b, channels, [&] (int ch) { return noise[ch]; }));
-            const LaneBlock n = (hiss + humAmplitude * modulation.hum) * frame.noiseFloor;
+            const LaneBlock hiss = DSP::processFirstOrder (hissFilter, hissState[(size_t) b], DSP::gatherLanes (b, channels, [&] (int ch) { return hissNoise[(size_t) ch]; }));
+            const LaneBlock n = (hiss + humAmplitude * modulations[(size_t) phase].hum) * frame.noiseFloor;
             const LaneBlock recordOut = (in + n) * frame.inputGain * frame.recordSend;
 
             std::memcpy (dry[(size_t) phase].data() + DSP::blockLanes * b, &dryOut, sizeof dryOut);
             std::memcpy (record[(size_t) phase].data() + DSP::blockLanes * b, &recordOut, sizeof recordOut);
         }
     }
-    randomState = noiseStream.state();
     DSP::storeLanes (preampLowPassState, blocks, filterStates.preampLowPass);
     DSP::storeLanes (preampHighPassState, blocks, filterStates.preampHighPass);
     DSP::storeLanes (hissState, blocks, filterStates.hiss);

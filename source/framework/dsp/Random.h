@@ -83,9 +83,12 @@ public:
 
     double nrand() noexcept
     {
+        // The position moves once: kept in a register, not stored after every draw.
+        const auto* positions = order.data() + next;
+        next += 10;
         std::uint64_t sum = 0;
         for (int k = 0; k < 10; ++k)
-            sum += draw();
+            sum += states[positions[k]];
         return scaledSumOfTen (sum);
     }
 
