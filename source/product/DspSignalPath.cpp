@@ -252,27 +252,17 @@ OVL_AVX2_CLONES void KT650Dsp::renderInputs (const PhaseValues& input, PhaseValu
 template <int Channels>
 OVL_AVX2_CLONES void KT650Dsp::renderOutputs (const PhaseValues& dry, const PhaseValues& echo, PhaseValues& output, const Frame& frame) noexcept
 {
-    // The heads' sum through the bass and treble shelves, mixed with the dry path; the
-    // channels side by side in blocks of four lanes, as in renderInputs.
-    using DSP::LaneBlock;
+    // The heads' sum through the bass and treble shelves, mixed with the dry path.
     const int channels = channelCount<Channels>();
-    const int blocks = (channels + DSP::blockLanes - 1) / DSP::blockLanes;
-    auto bassState = DSP::loadLanes (filterStates.bassShelf, blocks), trebleState = DSP::loadLanes (filterStates.trebleShelf, blocks);
+    auto& states = filterStates;
     const auto bass = frame.bassShelf, treble = frame.trebleShelf;
-    const double dryGain = frame.dryGain, echoVolume = frame.echoVolume;
     for (int phase = 0; phase < oversampling; ++phase)
-        for (int b = 0; b < blocks; ++b)
+        for (int ch = 0; ch < channels; ++ch)
         {
-            const auto& e = echo[(size_t) phase];
-            const auto& d = dry[(size_t) phase];
-            const LaneBlock echoIn = DSP::gatherLanes (b, channels, [&] (int ch) { return e[(size_t) ch]; });
-            const LaneBlock dryIn = DSP::gatherLanes (b, channels, [&] (int ch) { return d[(size_t) ch]; });
-            const LaneBlock toned = DSP::processFirstOrder (treble, trebleState[(size_t) b], DSP::processFirstOrder (bass, bassState[(size_t) b], echoIn));
-            const LaneBlock mixed = dryIn * dryGain + toned * echoVolume;
-            std::memcpy (output[(size_t) phase].data() + DSP::blockLanes * b, &mixed, sizeof mixed);
+            const double toned = DSP::processFirstOrder (treble, states.trebleShelf[(size_t) ch],
+                                                         DSP::processFirstOrder (bass, states.bassShelf[(size_t) ch], echo[(size_t) phase][(size_t) ch]));
+            output[(size_t) phase][(size_t) ch] = dry[(size_t) phase][(size_t) ch] * frame.dryGain + toned * frame.echoVolume;
         }
-    DSP::storeLanes (bassState, blocks, filterStates.bassShelf);
-    DSP::storeLanes (trebleState, blocks, filterStates.trebleShelf);
 }
 
 } // namespace OVL
