@@ -138,33 +138,35 @@ OVL_AVX2_CLONES KT650Dsp::Modulations KT650Dsp::stepModulation (const Frame& fra
     // Every channel's clock of an oscillator starts at 0 at the reset and advances by the
     // same step, so all channels read the same value: channel 0's clock stands for all.
     // The clocks advance for each oversampled sample of the base sample; then the sines
-    // of each oscillator in use are evaluated four at a time. Sines that would only be
-    // multiplied by 0 are left at 0.
+    // of the oscillators in use are evaluated in one vectorised pass. Sines that would
+    // only be multiplied by 0 are left out (at 0) when they are at either end.
     flutter.frequency = frame.flutterFrequency;
     flutter.period = 1.0 / frame.flutterFrequency;
-    static_assert (maxOversampling == DSP::blockLanes);
-    enum { humSines, flutterSines, dropoutSines, numOscillators };
-    DSP::SineLfo* const oscillators[numOscillators] { &hum, &flutter, &dropoutClock };
-    const bool used[numOscillators] { frame.noiseFloor != 0.0, frame.wowDepth != 0.0, dropoutsOn };
-    DSP::LaneBlock sine[numOscillators] {}, cosine[numOscillators] {};
-    for (int o = 0; o < numOscillators; ++o)
+    enum { humSines, flutterSines = maxOversampling, dropoutSines = 2 * maxOversampling, numSines = 3 * maxOversampling };
+    std::array<double, numSines> x {}, sine {}, cosine {};
+    for (int p = 0; p < oversampling; ++p)
     {
-        auto& oscillator = *oscillators[o];
-        double x[DSP::blockLanes] {};
-        for (int p = 0; p < oversampling; ++p)
-            x[p] = oscillator.argument (oscillator.advance (0));
-        if (used[o])
-            DSP::sinCos (DSP::LaneBlock { x[0], x[1], x[2], x[3] }, sine[o], cosine[o]);
+        x[(size_t) (humSines + p)] = hum.argument (hum.advance (0));
+        x[(size_t) (flutterSines + p)] = flutter.argument (flutter.advance (0));
+        x[(size_t) (dropoutSines + p)] = dropoutClock.argument (dropoutClock.advance (0));
     }
+    const bool used[] { frame.noiseFloor != 0.0, frame.wowDepth != 0.0, dropoutsOn };
+    int first = 0, last = 3; // oscillators first .. last - 1
+    while (first < last && ! used[first])
+        ++first;
+    while (last > first && ! used[last - 1])
+        --last;
+    for (int i = first * maxOversampling; i < last * maxOversampling; ++i)
+        DSP::sinCos (x[(size_t) i], sine[(size_t) i], cosine[(size_t) i]);
 
     Modulations m {};
     for (int p = 0; p < oversampling; ++p)
     {
         auto& mp = m[(size_t) p];
-        mp.hum = sine[humSines][p];
-        const double w = 1.5 + 0.5 * (sine[flutterSines][p] * flutterCosineSum + cosine[flutterSines][p] * flutterSineSum);
+        mp.hum = sine[(size_t) (humSines + p)];
+        const double w = 1.5 + 0.5 * (sine[(size_t) (flutterSines + p)] * flutterCosineSum + cosine[(size_t) (flutterSines + p)] * flutterSineSum);
         mp.wowDelay = w * frame.wowDepth;
-        mp.dropoutLevel = std::clamp (sine[dropoutSines][p], 0.0, 1.0);
+        mp.dropoutLevel = std::clamp (sine[(size_t) (dropoutSines + p)], 0.0, 1.0);
     }
     return m;
 }

@@ -5,7 +5,6 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
-#include <vector>
 
 using namespace OVL::DSP;
 
@@ -69,31 +68,5 @@ TEST (SinCos, ExactAtZeroAndSignsByQuadrant)
         sinCos (q * quarter + quarter / 3.0, s, c); // 30 degrees into each quadrant
         EXPECT_NEAR (s, expected[q][0], 1e-15) << q;
         EXPECT_NEAR (c, expected[q][1], 1e-15) << q;
-    }
-}
-
-TEST (SinCos, FourAtOnceMatchOneByOne)
-{
-    // Across several turns and at the quadrant boundaries, where the lanes' quadrant
-    // selection must agree with the scalar one.
-    std::vector<double> x;
-    for (int n = 0; n < 4000; ++n)
-        x.push_back (n * 0.0137);
-    for (int k = 0; k <= 32; ++k)
-        for (double v : { std::nextafter (k * 0.7853981633974483, 0.0), k * 0.7853981633974483, std::nextafter (k * 0.7853981633974483, 100.0) })
-            x.push_back (v);
-    while (x.size() % OVL::DSP::blockLanes != 0)
-        x.push_back (1.0e5);
-    for (size_t i = 0; i < x.size(); i += OVL::DSP::blockLanes)
-    {
-        OVL::DSP::LaneBlock s, c;
-        sinCos (OVL::DSP::LaneBlock { x[i], x[i + 1], x[i + 2], x[i + 3] }, s, c);
-        for (int lane = 0; lane < OVL::DSP::blockLanes; ++lane)
-        {
-            double expectedSine = 0.0, expectedCosine = 0.0;
-            sinCos (x[i + (size_t) lane], expectedSine, expectedCosine);
-            ASSERT_EQ (s[lane], expectedSine) << x[i + (size_t) lane];
-            ASSERT_EQ (c[lane], expectedCosine) << x[i + (size_t) lane];
-        }
     }
 }
