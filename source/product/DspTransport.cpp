@@ -139,16 +139,19 @@ OVL_AVX2_CLONES KT650Dsp::Modulations KT650Dsp::stepModulation (const Frame& fra
     // same step, so all channels read the same value: channel 0's clock stands for all.
     // The clocks advance for each oversampled sample of the base sample; then the sines
     // of the oscillators in use are evaluated in one vectorised pass. Sines that would
-    // only be multiplied by 0 are left out (at 0) when they are at either end.
+    // only be multiplied by 0 are read as 0 (and left out when they are at either end).
     flutter.frequency = frame.flutterFrequency;
     flutter.period = 1.0 / frame.flutterFrequency;
     enum { humSines, flutterSines = maxOversampling, dropoutSines = 2 * maxOversampling, numSines = 3 * maxOversampling };
-    std::array<double, numSines> x {}, sine {}, cosine {};
-    for (int p = 0; p < oversampling; ++p)
+    // The arrays are filled rather than zero-initialised: a block initialiser compiles to a
+    // string store, slow to start for arrays this small.
+    std::array<double, numSines> x, sine, cosine;
+    for (int p = 0; p < maxOversampling; ++p)
     {
-        x[(size_t) (humSines + p)] = hum.argument (hum.advance (0));
-        x[(size_t) (flutterSines + p)] = flutter.argument (flutter.advance (0));
-        x[(size_t) (dropoutSines + p)] = dropoutClock.argument (dropoutClock.advance (0));
+        const bool ticks = p < oversampling;
+        x[(size_t) (humSines + p)] = ticks ? hum.argument (hum.advance (0)) : 0.0;
+        x[(size_t) (flutterSines + p)] = ticks ? flutter.argument (flutter.advance (0)) : 0.0;
+        x[(size_t) (dropoutSines + p)] = ticks ? dropoutClock.argument (dropoutClock.advance (0)) : 0.0;
     }
     const bool used[] { frame.noiseFloor != 0.0, frame.wowDepth != 0.0, dropoutsOn };
     int first = 0, last = 3; // oscillators first .. last - 1
@@ -159,14 +162,16 @@ OVL_AVX2_CLONES KT650Dsp::Modulations KT650Dsp::stepModulation (const Frame& fra
     for (int i = first * maxOversampling; i < last * maxOversampling; ++i)
         DSP::sinCos (x[(size_t) i], sine[(size_t) i], cosine[(size_t) i]);
 
-    Modulations m {};
+    auto sineOf = [&] (int oscillatorFirst, int p) { return used[oscillatorFirst / maxOversampling] ? sine[(size_t) (oscillatorFirst + p)] : 0.0; };
+    auto cosineOf = [&] (int oscillatorFirst, int p) { return used[oscillatorFirst / maxOversampling] ? cosine[(size_t) (oscillatorFirst + p)] : 0.0; };
+    Modulations m; // phases past the oversampling factor are never read
     for (int p = 0; p < oversampling; ++p)
     {
         auto& mp = m[(size_t) p];
-        mp.hum = sine[(size_t) (humSines + p)];
-        const double w = 1.5 + 0.5 * (sine[(size_t) (flutterSines + p)] * flutterCosineSum + cosine[(size_t) (flutterSines + p)] * flutterSineSum);
+        mp.hum = sineOf (humSines, p);
+        const double w = 1.5 + 0.5 * (sineOf (flutterSines, p) * flutterCosineSum + cosineOf (flutterSines, p) * flutterSineSum);
         mp.wowDelay = w * frame.wowDepth;
-        mp.dropoutLevel = std::clamp (sine[(size_t) (dropoutSines + p)], 0.0, 1.0);
+        mp.dropoutLevel = std::clamp (sineOf (dropoutSines, p), 0.0, 1.0);
     }
     return m;
 }
