@@ -150,16 +150,19 @@ double KT650Dsp::renderBaseSample (int index, const Frame& frame)
     double dryDelayed[maxChannels];
     PhaseValues upsampled, dry, record, echo, processed;
 
+    const double* newest[maxChannels];
     for (int ch = 0; ch < channels; ++ch)
     {
         const double x = inputCopy[(size_t) ch][(size_t) index];
         dryDelayed[ch] = dryDelay.readThenPush (ch, x);
         interpolationHistory.push (ch, x);
-        double phases[maxOversampling];
-        DSP::firBank4 (interpolationHistory.history (ch) + interpolationTaps - 1, interpolationTable.data(), interpolationTaps, phases);
-        for (int phase = 0; phase < os; ++phase)
-            upsampled[(size_t) phase][(size_t) ch] = phases[phase];
+        newest[ch] = interpolationHistory.history (ch) + interpolationTaps - 1;
     }
+    double phases[maxChannels][maxOversampling];
+    DSP::firBank4 (newest, channels, interpolationTable.data(), interpolationTaps, &phases[0][0]);
+    for (int ch = 0; ch < channels; ++ch)
+        for (int phase = 0; phase < os; ++phase)
+            upsampled[(size_t) phase][(size_t) ch] = phases[ch][phase];
 
     const Modulations modulations = stepModulation (frame);
     renderInputs<Channels> (upsampled, dry, record, frame, modulations);

@@ -24,19 +24,27 @@ TEST (Fir, DotProductMatchesPlainSumForEveryLength)
 
 TEST (Fir, BankOfFourSumsEachFilterInTapOrderNewestFirst)
 {
-    const std::vector<double> history { 1.0, 2.0, 3.0, 4.0, 5.0 }; // oldest first
+    // Three histories: a pair run side by side and one alone must each give their own sums.
+    const std::vector<double> histories[] { { 1.0, 2.0, 3.0, 4.0, 5.0 }, // oldest first
+                                            { -1.0, 0.5, 0.25, 8.0, 16.0 },
+                                            { 7.0, 6.0, 5.0, 4.0, 3.0 } };
     const std::vector<double> coefficients { 1.0, 0.0, 0.1, 0.0, // tap 0 (newest)
                                              0.0, 1.0, 0.2, 0.0, //
                                              0.0, 0.0, 0.3, 0.0, //
                                              0.0, 0.0, 0.4, 0.0, //
                                              0.0, 0.0, 0.5, 1.0 };
-    double out[4] {};
-    firBank4 (history.data() + 4, coefficients.data(), 5, out);
-    EXPECT_EQ (out[0], 5.0); // the newest sample
-    EXPECT_EQ (out[1], 4.0); // one sample back
-    double expected = 0.0;
-    for (int j = 0; j < 5; ++j)
-        expected += coefficients[(size_t) (4 * j + 2)] * history[(size_t) (4 - j)];
-    EXPECT_EQ (out[2], expected); // the same order, so the same rounding
-    EXPECT_EQ (out[3], 1.0);      // the oldest sample
+    const double* newest[3] { histories[0].data() + 4, histories[1].data() + 4, histories[2].data() + 4 };
+    double out[12] {};
+    firBank4 (newest, 3, coefficients.data(), 5, out);
+    for (int h = 0; h < 3; ++h)
+    {
+        const auto& history = histories[h];
+        EXPECT_EQ (out[4 * h], history[4]) << h;     // the newest sample
+        EXPECT_EQ (out[4 * h + 1], history[3]) << h; // one sample back
+        double expected = 0.0;
+        for (int j = 0; j < 5; ++j)
+            expected += coefficients[(size_t) (4 * j + 2)] * history[(size_t) (4 - j)];
+        EXPECT_EQ (out[4 * h + 2], expected) << h; // the same order, so the same rounding
+        EXPECT_EQ (out[4 * h + 3], history[0]) << h; // the oldest sample
+    }
 }

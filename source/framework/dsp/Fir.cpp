@@ -21,18 +21,32 @@ OVL_AVX2_CLONES double dotProduct (const double* a, const double* b, int n) noex
     return ((partial[0] + partial[1]) + (partial[2] + partial[3])) + ((partial[4] + partial[5]) + (partial[6] + partial[7])) + rest;
 }
 
-OVL_AVX2_CLONES void firBank4 (const double* newest, const double* coefficients, int taps, double* out) noexcept
+namespace
+{
+template <std::size_t Histories>
+OVL_LANE_INLINE void firBank4Over (const double* const* newest, const double* coefficients, int taps, double* out) noexcept
 {
     static_assert (blockLanes == 4);
-    LaneBlock sums {};
+    LaneBlock sums[Histories] {};
 #pragma GCC unroll 8
     for (int j = 0; j < taps; ++j)
     {
         LaneBlock c;
         std::memcpy (&c, coefficients + blockLanes * j, sizeof c);
-        sums += c * newest[-j];
+        for (std::size_t h = 0; h < Histories; ++h)
+            sums[h] += c * newest[h][-j];
     }
-    std::memcpy (out, &sums, sizeof sums);
+    std::memcpy (out, sums, sizeof sums);
+}
+} // namespace
+
+OVL_AVX2_CLONES void firBank4 (const double* const* newest, int histories, const double* coefficients, int taps, double* out) noexcept
+{
+    int h = 0;
+    for (; h + 2 <= histories; h += 2)
+        firBank4Over<2> (newest + h, coefficients, taps, out + blockLanes * h);
+    if (h < histories)
+        firBank4Over<1> (newest + h, coefficients, taps, out + blockLanes * h);
 }
 
 } // namespace OVL::DSP

@@ -10,9 +10,10 @@ namespace OVL::DSP
 // instruction set, so the AVX2 clone gives the baseline's result bit for bit.
 double dotProduct (const double* a, const double* b, int n) noexcept;
 
-// A bank of four FIRs over one history: for f = 0..3, out[f] = the sum over j = 0..taps - 1
-// of coefficients[4 j + f] * newest[-j], the newest sample on tap 0, summed in tap
-// order. Each tap is one multiply-add across the four filters.
-void firBank4 (const double* newest, const double* coefficients, int taps, double* out) noexcept;
+// A bank of four FIRs over each of `histories` histories: for f = 0..3, out[4 h + f] = the
+// sum over j = 0..taps - 1 of coefficients[4 j + f] * newest[h][-j], the newest sample on
+// tap 0, summed in tap order. Each tap is one multiply-add across the four filters; two
+// histories run side by side, so that their sums' chains of additions overlap.
+void firBank4 (const double* const* newest, int histories, const double* coefficients, int taps, double* out) noexcept;
 
 } // namespace OVL::DSP
