@@ -133,6 +133,18 @@ void KT650Dsp::stepTapCounter() noexcept
         tapCounter += 1.0;
 }
 
+namespace
+{
+// The sine arguments of an oscillator's next `count` (at most four) steps, 0 past them.
+OVL_LANE_INLINE DSP::LaneBlock oscillatorArguments (DSP::SineLfo& oscillator, int count) noexcept
+{
+    double a[DSP::blockLanes];
+    for (int p = 0; p < DSP::blockLanes; ++p)
+        a[p] = p < count ? oscillator.argument (oscillator.advance (0)) : 0.0;
+    return DSP::LaneBlock { a[0], a[1], a[2], a[3] };
+}
+} // namespace
+
 OVL_AVX2_CLONES KT650Dsp::Modulations KT650Dsp::stepModulation (const Frame& frame) noexcept
 {
     // Every channel's clock of an oscillator starts at 0 at the reset and advances by the
@@ -143,16 +155,15 @@ OVL_AVX2_CLONES KT650Dsp::Modulations KT650Dsp::stepModulation (const Frame& fra
     flutter.frequency = frame.flutterFrequency;
     flutter.period = 1.0 / frame.flutterFrequency;
     enum { humSines, flutterSines = maxOversampling, dropoutSines = 2 * maxOversampling, numSines = 3 * maxOversampling };
-    // The arrays are filled rather than zero-initialised: a block initialiser compiles to a
-    // string store, slow to start for arrays this small.
+    // The arrays are filled rather than zero-initialised (a block initialiser compiles to a
+    // string store, slow to start for arrays this small), and each oscillator's arguments
+    // go in as one block, which the vectorised pass can read without waiting for four
+    // single stores to reach memory.
+    static_assert (maxOversampling == DSP::blockLanes);
     std::array<double, numSines> x, sine, cosine;
-    for (int p = 0; p < maxOversampling; ++p)
-    {
-        const bool ticks = p < oversampling;
-        x[(size_t) (humSines + p)] = ticks ? hum.argument (hum.advance (0)) : 0.0;
-        x[(size_t) (flutterSines + p)] = ticks ? flutter.argument (flutter.advance (0)) : 0.0;
-        x[(size_t) (dropoutSines + p)] = ticks ? dropoutClock.argument (dropoutClock.advance (0)) : 0.0;
-    }
+    const DSP::LaneBlock arguments[] { oscillatorArguments (hum, oversampling), oscillatorArguments (flutter, oversampling),
+                                       oscillatorArguments (dropoutClock, oversampling) };
+    std::memcpy (x.data(), arguments, sizeof x);
     const bool used[] { frame.noiseFloor != 0.0, frame.wowDepth != 0.0, dropoutsOn };
     int first = 0, last = 3; // oscillators first .. last - 1
     while (first < last && ! used[first])
