@@ -1,5 +1,7 @@
 #include "framework/dsp/Saturation.h"
 
+#include <cmath>
+
 namespace OVL::DSP
 {
 void SaturationTable::fill() noexcept

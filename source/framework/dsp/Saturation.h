@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <array>
-#include <cmath>
 
 namespace OVL::DSP
 {
@@ -29,18 +28,11 @@ public:
     }
 
     // S_H(u) ~ 3.077 * H * erf(u / H): odd, slope 3.077 * 2 / sqrt(pi) at rest, settling
-    // at +-3.077 * H. headroom must be > 0. u / H is taken as u times 1 / H, which a
-    // caller with many values computes once (and which is exact for H = 0.5).
-    double saturate (double u, double headroom) const noexcept
-    {
-        const double limit = 16.0 * headroom;
-        return gain * std::clamp (u, -limit, limit) * lookup (std::abs (u) * (1.0 / headroom));
-    }
-
-    // saturate() of four values with one headroom: the same results, with 1 / H computed
-    // once. Branch-free, so the arithmetic runs four lanes at a time; only the table reads
-    // go one by one. The table position is lookup()'s: |u| / H is never negative, and the
-    // minimum picks the last position exactly when the scaled value exceeds 1.
+    // at +-3.077 * H, for four values with one headroom (> 0). u / H is taken as u times
+    // 1 / H, computed once (and exact for H = 0.5). Branch-free, so the arithmetic runs
+    // four lanes at a time; only the table reads go one by one. The table position is
+    // lookup()'s: |u| / H is never negative, and the minimum picks the last position
+    // exactly when the scaled value exceeds 1.
     OVL_LANE_INLINE LaneBlock saturate (LaneBlock u, double headroom) const noexcept
     {
         using IndexBlock = int __attribute__ ((vector_size (blockLanes * sizeof (int))));
@@ -56,6 +48,9 @@ public:
         const LaneBlock d { steps[(size_t) i[0]], steps[(size_t) i[1]], steps[(size_t) i[2]], steps[(size_t) i[3]] };
         return gain * clamped * (a + d * (pos - __builtin_convertvector (i, LaneBlock)));
     }
+
+    // The same for one value.
+    double saturate (double u, double headroom) const noexcept { return saturate (LaneBlock {} + u, headroom)[0]; }
 
     double range = 16.0;
     double inverseRange = 0.0625;
