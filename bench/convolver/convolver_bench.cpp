@@ -1,5 +1,6 @@
-// Measures, for one stereo pair of two-stage convolvers with the 48 kHz spring
-// response, sized as the engine sizes them for a host block size:
+// Measures, for one stereo pair of two-stage convolvers with the spring response
+// prepared for the running rate (as the engine prepares it), sized as the engine sizes
+// them for a host block size:
 // - the real-time factor: seconds of audio per second of CPU time of this thread;
 // - the CPU time of single calls relative to the block's duration: typical, worst,
 //   and that of the calls in which a tail block completes (the tail stage's work is
@@ -14,23 +15,22 @@
 
 #include "audiofft/AudioFFT.h"
 #include "fftconvolver/TwoStageFFTConvolver.h"
+#include "framework/dsp/ImpulseResponseRate.h"
+#include "springgen/ImpulseResponseFile.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <ctime>
-#include <fstream>
+#include <map>
 #include <random>
 #include <string>
 #include <vector>
 
 namespace
 {
-constexpr double sampleRate = 48000.0;
-constexpr size_t springLength = 218453;
 constexpr int repetitions = 5;
 
 double threadCpuSeconds()
@@ -47,32 +47,17 @@ double median (std::vector<double> values)
     return n % 2 == 1 ? values[n / 2] : 0.5 * (values[n / 2 - 1] + values[n / 2]);
 }
 
-std::vector<float> decayingNoise (size_t length, uint32_t seed)
+// The spring response as the engine prepares it for the rate: the table of the chosen
+// base rate, converted when the rate differs. Empty when the table cannot be read.
+std::vector<float> springResponseFor (double sampleRate)
 {
-    std::mt19937 generator (seed);
-    std::uniform_real_distribution<float> distribution (-1.0f, 1.0f);
-    std::vector<float> samples (length);
-    for (size_t i = 0; i < length; ++i)
-        samples[i] = distribution (generator) * float (std::exp (-6.0 * double (i) / double (length)));
-    return samples;
-}
-
-// The little-endian float32 response file, or empty when it is missing or malformed.
-std::vector<float> readResponse (const std::string& path)
-{
-    std::ifstream file (path, std::ios::binary);
-    std::vector<unsigned char> bytes ((std::istreambuf_iterator<char> (file)), std::istreambuf_iterator<char>());
-    if (bytes.empty() || bytes.size() % 4 != 0)
-        return {};
-    std::vector<float> samples (bytes.size() / 4);
-    for (size_t i = 0; i < samples.size(); ++i)
-    {
-        const uint32_t bits = uint32_t (bytes[4 * i]) | uint32_t (bytes[4 * i + 1]) << 8
-                              | uint32_t (bytes[4 * i + 2]) << 16 | uint32_t (bytes[4 * i + 3]) << 24;
-        static_assert (sizeof (float) == sizeof (uint32_t));
-        std::memcpy (&samples[i], &bits, sizeof (float));
-    }
-    return samples;
+    const auto plan = OVL::DSP::planImpulseResponseConversion (sampleRate);
+    const std::string path = std::string (KT650_SOURCE_DIR) + "/resources/impulse_responses/IR_SPRING_"
+                             + std::to_string (plan.baseRate) + ".bin";
+    std::vector<float> response = springgen::readImpulseResponseFile (path).value_or (std::vector<float> {});
+    if (! response.empty() && plan.needsConversion)
+        OVL::DSP::convertImpulseResponseRate (response, plan.interpolation, plan.decimation);
+    return response;
 }
 
 // Head and tail block sizes as the engine chooses them for a host block size.
@@ -92,10 +77,11 @@ struct ConvolverFigures
     double realTimeFactor = 0.0;
     double typicalCall = 0.0;   // median of all calls
     double worstCall = 0.0;     // slowest call
+    double worstPhase = 0.0;    // the slowest position in the tail block cycle: its median call
     double tailBlockCall = 0.0; // median of the calls that complete a tail block
 };
 
-ConvolverFigures measureConvolvers (const std::vector<float>& response, size_t hostBlock, double audioSeconds)
+ConvolverFigures measureConvolvers (const std::vector<float>& response, double sampleRate, size_t hostBlock, double audioSeconds)
 {
     const size_t head = engineHeadBlock (hostBlock);
     const size_t tail = engineTailBlock (head);
@@ -125,6 +111,7 @@ ConvolverFigures measureConvolvers (const std::vector<float>& response, size_t h
     }
 
     std::vector<double> allCalls, tailCalls;
+    std::vector<std::vector<double>> callsByPhase (std::max<size_t> (1, tail / hostBlock));
     allCalls.reserve (blocks);
     tailCalls.reserve (blocks * hostBlock / tail + 2);
     size_t position = 0; // within the input noise
@@ -141,6 +128,7 @@ ConvolverFigures measureConvolvers (const std::vector<float>& response, size_t h
         const double elapsed = threadCpuSeconds() - start;
 
         allCalls.push_back (elapsed / blockSeconds);
+        callsByPhase[samplesInTailBlock / hostBlock % callsByPhase.size()].push_back (elapsed / blockSeconds);
         samplesInTailBlock += hostBlock;
         if (samplesInTailBlock >= tail)
         {
@@ -156,6 +144,8 @@ ConvolverFigures measureConvolvers (const std::vector<float>& response, size_t h
     f.typicalCall = median (allCalls);
     f.worstCall = *std::max_element (allCalls.begin(), allCalls.end());
     f.tailBlockCall = median (tailCalls);
+    for (const std::vector<double>& calls : callsByPhase)
+        f.worstPhase = std::max (f.worstPhase, median (calls));
     if (outputLeft[0] != outputLeft[0]) // keeps the work observable
         std::printf ("NaN in the output\n");
     return f;
@@ -186,39 +176,49 @@ int main (int argc, char** argv)
 {
     const double audioSeconds = argc > 1 ? std::max (1.0, std::atof (argv[1])) : 10.0;
 
-    const std::string path = std::string (KT650_SOURCE_DIR) + "/resources/impulse_responses/IR_SPRING_48000.bin";
-    std::vector<float> response = readResponse (path);
-    if (response.size() == springLength)
+    struct Case
     {
-        std::printf ("Spring response: %s (%zu samples)\n", path.c_str(), response.size());
-    }
-    else
-    {
-        std::printf ("Spring response %s %s: using deterministic exponentially decaying noise of %zu samples instead\n",
-                     path.c_str(), response.empty() ? "not found" : "has an unexpected length", springLength);
-        response = decayingNoise (springLength, 48000);
-    }
+        double sampleRate;
+        size_t hostBlock;
+    };
+    const Case cases[] = { { 48000, 32 }, { 48000, 64 }, { 48000, 512 }, { 48000, 4096 }, { 192000, 512 } };
 
-    std::printf ("\nOne stereo pair of two-stage convolvers at 48 kHz; medians of %d repetitions of %.0f s of audio.\n"
-                 "RTF = seconds of audio per CPU second. Calls: CPU time of one host block (both channels) as a\n"
-                 "share of the block's duration: the median call, the slowest, and the median of the calls\n"
-                 "that complete a tail block.\n\n",
+    std::printf ("One stereo pair of two-stage convolvers with the spring response of the running rate;\n"
+                 "medians of %d repetitions of %.0f s of audio. RTF = seconds of audio per CPU second.\n"
+                 "Calls: CPU time of one host block (both channels) as a share of the block's duration:\n"
+                 "the median call, the slowest, the slowest position in the tail block cycle (the median of\n"
+                 "the calls at that position: the schedule's worst, without other processes' interference),\n"
+                 "and the median of the calls that complete a tail block.\n\n",
                  repetitions, audioSeconds);
-    std::printf ("%6s %6s %6s %10s %14s %14s %16s\n", "block", "head", "tail", "RTF", "typical call", "worst call", "tail-block call");
-    for (size_t hostBlock : { size_t (32), size_t (64), size_t (512), size_t (4096) })
+    std::printf ("%7s %8s %6s %6s %6s %8s %13s %11s %12s %16s\n", "rate", "response", "block", "head", "tail", "RTF",
+                 "typical call", "worst call", "worst phase", "tail-block call");
+
+    std::map<double, std::vector<float>> responses;
+    for (const Case& c : cases)
     {
-        std::vector<double> rtf, typicalCall, worstCall, tailBlockCall;
+        std::vector<float>& response = responses[c.sampleRate];
+        if (response.empty())
+            response = springResponseFor (c.sampleRate);
+        if (response.empty())
+        {
+            std::printf ("The spring response tables in %s/resources/impulse_responses cannot be read\n", KT650_SOURCE_DIR);
+            return 1;
+        }
+
+        std::vector<double> rtf, typicalCall, worstCall, worstPhase, tailBlockCall;
         for (int r = 0; r < repetitions; ++r)
         {
-            const ConvolverFigures f = measureConvolvers (response, hostBlock, audioSeconds);
+            const ConvolverFigures f = measureConvolvers (response, c.sampleRate, c.hostBlock, audioSeconds);
             rtf.push_back (f.realTimeFactor);
             typicalCall.push_back (f.typicalCall);
             worstCall.push_back (f.worstCall);
+            worstPhase.push_back (f.worstPhase);
             tailBlockCall.push_back (f.tailBlockCall);
         }
-        const size_t head = engineHeadBlock (hostBlock);
-        std::printf ("%6zu %6zu %6zu %10.1f %13.1f%% %13.1f%% %15.1f%%\n", hostBlock, head, engineTailBlock (head), median (rtf),
-                     100.0 * median (typicalCall), 100.0 * median (worstCall), 100.0 * median (tailBlockCall));
+        const size_t head = engineHeadBlock (c.hostBlock);
+        std::printf ("%7.0f %8zu %6zu %6zu %6zu %8.1f %12.1f%% %10.1f%% %11.1f%% %15.1f%%\n", c.sampleRate, response.size(),
+                     c.hostBlock, head, engineTailBlock (head), median (rtf), 100.0 * median (typicalCall),
+                     100.0 * median (worstCall), 100.0 * median (worstPhase), 100.0 * median (tailBlockCall));
         std::fflush (stdout);
     }
 

@@ -21,6 +21,9 @@ public:
     virtual void init (size_t size) = 0;
     virtual void fft (const float* data, float* re, float* im) = 0;
     virtual void ifft (float* data, const float* re, const float* im) = 0;
+    virtual size_t partCount() const = 0;
+    virtual void fftPart (size_t part, const float* data, float* re, float* im) = 0;
+    virtual void ifftPart (size_t part, float* data, const float* re, const float* im) = 0;
 };
 } // namespace detail
 
@@ -46,6 +49,15 @@ public:
     void init (size_t size);
     void fft (const float* data, float* re, float* im);
     void ifft (float* data, const float* re, const float* im);
+
+    // The same transforms in parts of similar cost, so that a large transform can be
+    // spread over time: run parts 0 .. getPartCount() - 1 in order, all with the same
+    // arrays and no other transform on this object in between. After the last part the
+    // result is exactly what fft or ifft gives. One part per stage of the transform up
+    // to size 4096, proportionally more above; 0 before init.
+    size_t getPartCount() const;
+    void fftPart (size_t part, const float* data, float* re, float* im);
+    void ifftPart (size_t part, float* data, const float* re, const float* im);
 
     // Number of bins of the half spectrum of a transform of this size.
     static size_t ComplexSize (size_t size) { return size / 2 + 1; }

@@ -3,6 +3,7 @@
 #include "framework/dsp/LaneBlock.h"
 #include "framework/dsp/TargetClones.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <tuple>
@@ -110,23 +111,26 @@ struct GroupTwiddles
     const double* w3;
 };
 
-// One radix-4 pass over groups of 4 * span values, `span` a multiple of the vector's
-// values. The last pass of a transform has a single group whose twiddles are 1.
+// Butterflies begin..end - 1 of a radix-4 pass over groups of 4 * span values, `span`
+// a multiple of the vector's values. Butterfly b = group * span + j combines values j,
+// j + span, j + 2 span and j + 3 span of its group; begin and end are multiples of the
+// vector's values. The last pass of a transform has a single group whose twiddles are 1.
 template <typename V, bool backward, bool rotated>
-OVL_AVX2_CLONES void radix4Pass (double* a, size_t count, size_t span, GroupTwiddles twiddles)
+OVL_AVX2_CLONES void radix4Pass (double* a, size_t span, GroupTwiddles twiddles, size_t begin, size_t end)
 {
-    const size_t groupLength = 4 * span;
-    for (size_t group = 0; group * groupLength < count; ++group)
+    for (size_t b = begin; b < end;)
     {
+        const size_t group = b / span;
+        const size_t groupEnd = std::min (end, (group + 1) * span);
         const auto broadcast = [group] (const double* table) {
             return twiddle<backward> (V {} + table[2 * group], V {} + table[2 * group + 1]);
         };
         const Twiddle<V> w1 = broadcast (twiddles.w1), w2 = broadcast (twiddles.w2), w3 = broadcast (twiddles.w3);
-        double* p0 = a + 2 * group * groupLength;
+        double* p0 = a + 8 * group * span;
         double* p1 = p0 + 2 * span;
         double* p2 = p1 + 2 * span;
         double* p3 = p2 + 2 * span;
-        for (size_t j = 0; j < 2 * span; j += 2 * valuesPerVector<V>)
+        for (size_t j = 2 * (b - group * span); j < 2 * (groupEnd - group * span); j += 2 * valuesPerVector<V>)
         {
             V x0 = load<V> (p0 + j), x1 = load<V> (p1 + j), x2 = load<V> (p2 + j), x3 = load<V> (p3 + j);
             butterfly<backward> (x0, x1, x2, x3);
@@ -141,14 +145,15 @@ OVL_AVX2_CLONES void radix4Pass (double* a, size_t count, size_t span, GroupTwid
             store (p2 + j, x2);
             store (p3 + j, x3);
         }
+        b = groupEnd;
     }
 }
 
 // The first pass, span 1, when it is not the last: every group is four adjacent values
 // with its own twiddles, so two groups go through the butterfly side by side, each
-// vector holding the same input of both.
+// vector holding the same input of both. Groups begin..end - 1, both even.
 template <bool backward>
-OVL_AVX2_CLONES void radix4FirstPass (double* a, size_t count, GroupTwiddles twiddles)
+OVL_AVX2_CLONES void radix4FirstPass (double* a, GroupTwiddles twiddles, size_t begin, size_t end)
 {
     constexpr PairIndices firstHalves { 0, 1, 4, 5 }, secondHalves { 2, 3, 6, 7 };
     constexpr PairIndices realParts { 0, 0, 2, 2 }, imaginaryParts { 1, 1, 3, 3 };
@@ -156,7 +161,7 @@ OVL_AVX2_CLONES void radix4FirstPass (double* a, size_t count, GroupTwiddles twi
         const ComplexPair w = load<ComplexPair> (table + 2 * group);
         return twiddle<backward> (__builtin_shuffle (w, realParts), __builtin_shuffle (w, imaginaryParts));
     };
-    for (size_t group = 0; group < count / 4; group += 2)
+    for (size_t group = begin; group < end; group += 2)
     {
         double* p = a + 8 * group;
         const ComplexPair a01 = load<ComplexPair> (p), a23 = load<ComplexPair> (p + 4);
@@ -174,40 +179,18 @@ OVL_AVX2_CLONES void radix4FirstPass (double* a, size_t count, GroupTwiddles twi
     }
 }
 
-// The last pass when log2 M is odd: one group of two halves, no twiddles.
-OVL_AVX2_CLONES void radix2LastPass (double* a, size_t span)
+// Values begin..end - 1 of the last pass when log2 M is odd: one group of two halves,
+// no twiddles.
+OVL_AVX2_CLONES void radix2LastPass (double* a, size_t span, size_t begin, size_t end)
 {
     double* p0 = a;
     double* p1 = a + 2 * span;
-    for (size_t j = 0; j < 2 * span; ++j)
+    for (size_t j = 2 * begin; j < 2 * end; ++j)
     {
         const double difference = p0[j] - p1[j];
         p0[j] += p1[j];
         p1[j] = difference;
     }
-}
-
-// Complex FFT of `count` values that are already in bit-reversed order; `table` holds
-// the w1, w2 and w3 tables of count / 4 groups each, one after the other.
-template <bool backward>
-void complexTransform (double* a, size_t count, const double* table)
-{
-    const size_t groups = count / 4;
-    const GroupTwiddles twiddles { table, table + 2 * groups, table + 4 * groups };
-    size_t span = 1;
-    if (4 < count)
-    {
-        radix4FirstPass<backward> (a, count, twiddles);
-        span = 4;
-    }
-    for (; 4 * span < count; span *= 4)
-        radix4Pass<ComplexPair, backward, true> (a, count, span, twiddles);
-    if (count == 4)
-        radix4Pass<ComplexSingle, backward, false> (a, count, span, twiddles);
-    else if (4 * span == count)
-        radix4Pass<ComplexPair, backward, false> (a, count, span, twiddles);
-    else if (2 * span == count)
-        radix2LastPass (a, span);
 }
 
 // Split step between the complex FFT Z of the sample pairs z[n] = x[2n] + i x[2n+1]
@@ -236,21 +219,29 @@ OVL_LANE_INLINE BinPair splitStep (BinPair v, size_t k, size_t quarter, const do
     return { v.kr - pr, v.ki - pi, v.mr + pr, v.mi - pi };
 }
 
+// The split steps below run over bin pairs k = begin..end - 1 of 0..max (N/4, 1) - 1;
+// "pair" 0 is the bins that need no split: 0, N/2 and N/4.
+
 // Forward: the split step from Z (`a`, N/2 interleaved values) straight into the
 // standard spectrum. Ooura's sine sums are the negated imaginary parts of the
 // standard forward DFT; bin N/2 comes from Z[0] like bin 0.
-OVL_AVX2_CLONES void splitIntoSpectrum (const double* a, size_t n, const double* cosines, float* re, float* im)
+OVL_AVX2_CLONES void splitIntoSpectrum (const double* a, size_t n, const double* cosines, float* re, float* im,
+                                        size_t begin, size_t end)
 {
     const size_t half = n / 2, quarter = n / 4;
-    re[0] = float (a[0] + a[1]);
-    im[0] = 0.0f;
-    re[half] = float (a[0] - a[1]);
-    im[half] = 0.0f;
-    if (half < 2)
-        return;
-    re[quarter] = float (a[half]);
-    im[quarter] = float (-a[half + 1]);
-    for (size_t k = 1; k < quarter; ++k)
+    if (begin == 0)
+    {
+        re[0] = float (a[0] + a[1]);
+        im[0] = 0.0f;
+        re[half] = float (a[0] - a[1]);
+        im[half] = 0.0f;
+        if (half < 2)
+            return;
+        re[quarter] = float (a[half]);
+        im[quarter] = float (-a[half + 1]);
+        begin = 1;
+    }
+    for (size_t k = begin; k < end; ++k)
     {
         const size_t m = half - k;
         const BinPair x = splitStep ({ a[2 * k], a[2 * k + 1], a[2 * m], a[2 * m + 1] }, k, quarter, cosines, 1.0);
@@ -264,18 +255,22 @@ OVL_AVX2_CLONES void splitIntoSpectrum (const double* a, size_t n, const double*
 // Inverse: the split step from the standard spectrum into Z (`a`), each value written
 // to its bit-reversed place, ready for the complex FFT. Z[0] takes bins 0 and N/2.
 OVL_AVX2_CLONES void splitFromSpectrum (const float* re, const float* im, size_t n, const double* cosines,
-                                        const uint32_t* bitReversed, double* a)
+                                        const uint32_t* bitReversed, double* a, size_t begin, size_t end)
 {
     const size_t half = n / 2, quarter = n / 4;
-    const double nyquistPart = 0.5 * (double (re[0]) - double (re[half]));
-    a[0] = double (re[0]) - nyquistPart;
-    a[1] = nyquistPart;
-    if (half < 2)
-        return;
-    // bin N/4 is value N/4 of Z, at bit-reversed place 1
-    a[2] = double (re[quarter]);
-    a[3] = -double (im[quarter]);
-    for (size_t k = 1; k < quarter; ++k)
+    if (begin == 0)
+    {
+        const double nyquistPart = 0.5 * (double (re[0]) - double (re[half]));
+        a[0] = double (re[0]) - nyquistPart;
+        a[1] = nyquistPart;
+        if (half < 2)
+            return;
+        // bin N/4 is value N/4 of Z, at bit-reversed place 1
+        a[2] = double (re[quarter]);
+        a[3] = -double (im[quarter]);
+        begin = 1;
+    }
+    for (size_t k = begin; k < end; ++k)
     {
         const size_t m = half - k;
         const BinPair z = splitStep ({ double (re[k]), -double (im[k]), double (re[m]), -double (im[m]) }, k, quarter, cosines, -1.0);
@@ -342,7 +337,121 @@ void makeCosines (double* c, size_t length)
     }
 }
 
+// Complex values of the FFT that one part of a transform in parts handles per stage.
+constexpr size_t valuesPerPart = 2048;
+
+struct Range
+{
+    size_t begin, end;
+};
+
+// Chunk `chunk` of `chunks` nearly equal chunks of 0..extent - 1, bounded at multiples of
+// `alignment` (which divides extent).
+Range chunkOf (size_t extent, size_t alignment, size_t chunk, size_t chunks)
+{
+    const size_t units = extent / alignment;
+    return { units * chunk / chunks * alignment, units * (chunk + 1) / chunks * alignment };
+}
+
+// The forward transform's entry: values begin..end - 1 of Z read from their bit-reversed
+// sample pairs.
+void gatherBitReversed (const float* data, const uint32_t* bitReversed, double* z, Range values)
+{
+    for (size_t k = values.begin; k < values.end; ++k)
+    {
+        const float* pair = data + 2 * bitReversed[k];
+        z[2 * k] = double (pair[0]);
+        z[2 * k + 1] = double (pair[1]);
+    }
+}
+
+// The inverse transform's exit: samples begin..end - 1, scaled to undo the forward gain.
+void scaleOut (const double* z, size_t n, float* data, Range samples)
+{
+    const double scale = 2.0 / double (n);
+    for (size_t k = samples.begin; k < samples.end; ++k)
+        data[k] = float (z[k] * scale);
+}
+
 } // namespace
+
+// Radix-4 passes of growing span, starting with the special first pass when it is not
+// also the last; then the last pass, radix 4 or, when log2 M is odd, radix 2.
+void OouraFFT::planPasses (size_t count)
+{
+    passes.clear();
+    size_t span = 1;
+    if (4 < count)
+    {
+        passes.push_back ({ PassKind::firstRadix4, 1 });
+        span = 4;
+    }
+    for (; 4 * span < count; span *= 4)
+        passes.push_back ({ PassKind::radix4, span });
+    if (count == 4)
+        passes.push_back ({ PassKind::lastRadix4Single, 1 });
+    else if (4 * span == count)
+        passes.push_back ({ PassKind::lastRadix4, span });
+    else if (2 * span == count)
+        passes.push_back ({ PassKind::lastRadix2, span });
+}
+
+// Every stage runs over all N/2 values in chunks of about valuesPerPart values, one
+// part each; the first and last stages (the split steps and the bit-reversed reads and
+// writes) in finer chunks, since at large sizes they cost up to four times a pass.
+void OouraFFT::planParts()
+{
+    parts.clear();
+    const size_t chunks = std::max<size_t> (1, size / 2 / valuesPerPart);
+    const size_t stages = passes.size() + 2;
+    for (size_t stage = 0; stage < stages; ++stage)
+    {
+        const size_t weight = chunks == 1 ? 1 : stage == 0 ? 4 : stage + 1 == stages ? 2 : 1;
+        for (size_t chunk = 0; chunk < chunks * weight; ++chunk)
+            parts.push_back ({ stage, chunk, chunks * weight });
+    }
+}
+
+template <bool backward>
+void OouraFFT::runPass (const Pass& pass, size_t chunk, size_t chunks)
+{
+    double* z = buffer.data();
+    const size_t count = size / 2, groups = count / 4;
+    const GroupTwiddles groupTwiddles { twiddles.data(), twiddles.data() + 2 * groups, twiddles.data() + 4 * groups };
+    switch (pass.kind)
+    {
+        case PassKind::firstRadix4:
+        {
+            const Range r = chunkOf (groups, 2, chunk, chunks);
+            radix4FirstPass<backward> (z, groupTwiddles, r.begin, r.end);
+            break;
+        }
+        case PassKind::radix4:
+        {
+            const Range r = chunkOf (count / 4, 2, chunk, chunks);
+            radix4Pass<ComplexPair, backward, true> (z, pass.span, groupTwiddles, r.begin, r.end);
+            break;
+        }
+        case PassKind::lastRadix4:
+        {
+            const Range r = chunkOf (count / 4, 2, chunk, chunks);
+            radix4Pass<ComplexPair, backward, false> (z, pass.span, groupTwiddles, r.begin, r.end);
+            break;
+        }
+        case PassKind::lastRadix4Single:
+        {
+            const Range r = chunkOf (1, 1, chunk, chunks);
+            radix4Pass<ComplexSingle, backward, false> (z, pass.span, groupTwiddles, r.begin, r.end);
+            break;
+        }
+        case PassKind::lastRadix2:
+        {
+            const Range r = chunkOf (pass.span, 1, chunk, chunks);
+            radix2LastPass (z, pass.span, r.begin, r.end);
+            break;
+        }
+    }
+}
 
 void OouraFFT::init (size_t newSize)
 {
@@ -358,6 +467,8 @@ void OouraFFT::init (size_t newSize)
         release (twiddles);
         release (cosines);
         release (buffer);
+        release (passes);
+        release (parts);
         return;
     }
 
@@ -368,37 +479,56 @@ void OouraFFT::init (size_t newSize)
     makeBitReversal (bitReversed.data(), size / 2);
     makeTwiddles (twiddles.data(), size / 8, bitReversed.data());
     makeCosines (cosines.data(), size / 4);
+    planPasses (size / 2);
+    planParts();
 }
+
+size_t OouraFFT::partCount() const { return parts.size(); }
 
 void OouraFFT::fft (const float* data, float* re, float* im)
 {
-    if (size == 0)
-        return;
-
-    double* z = buffer.data();
-    const size_t half = size / 2;
-    for (size_t k = 0; k < half; ++k)
-    {
-        const float* pair = data + 2 * bitReversed[k];
-        z[2 * k] = double (pair[0]);
-        z[2 * k + 1] = double (pair[1]);
-    }
-    complexTransform<false> (z, half, twiddles.data());
-    splitIntoSpectrum (z, size, cosines.data(), re, im);
+    for (size_t part = 0; part < partCount(); ++part)
+        fftPart (part, data, re, im);
 }
 
 void OouraFFT::ifft (float* data, const float* re, const float* im)
 {
-    if (size == 0)
+    for (size_t part = 0; part < partCount(); ++part)
+        ifftPart (part, data, re, im);
+}
+
+// Stage 0 reads the input, stages 1 .. passes run the complex FFT, the last one writes
+// the output.
+void OouraFFT::fftPart (size_t index, const float* data, float* re, float* im)
+{
+    if (index >= parts.size())
         return;
+    const Part& part = parts[index];
+    if (part.stage == 0)
+        gatherBitReversed (data, bitReversed.data(), buffer.data(), chunkOf (size / 2, 1, part.chunk, part.chunks));
+    else if (part.stage <= passes.size())
+        runPass<false> (passes[part.stage - 1], part.chunk, part.chunks);
+    else
+    {
+        const Range pairs = chunkOf (std::max<size_t> (size / 4, 1), 1, part.chunk, part.chunks);
+        splitIntoSpectrum (buffer.data(), size, cosines.data(), re, im, pairs.begin, pairs.end);
+    }
+}
 
-    double* z = buffer.data();
-    splitFromSpectrum (re, im, size, cosines.data(), bitReversed.data(), z);
-    complexTransform<true> (z, size / 2, twiddles.data());
-
-    const double scale = 2.0 / double (size);
-    for (size_t n = 0; n < size; ++n)
-        data[n] = float (z[n] * scale);
+void OouraFFT::ifftPart (size_t index, float* data, const float* re, const float* im)
+{
+    if (index >= parts.size())
+        return;
+    const Part& part = parts[index];
+    if (part.stage == 0)
+    {
+        const Range pairs = chunkOf (std::max<size_t> (size / 4, 1), 1, part.chunk, part.chunks);
+        splitFromSpectrum (re, im, size, cosines.data(), bitReversed.data(), buffer.data(), pairs.begin, pairs.end);
+    }
+    else if (part.stage <= passes.size())
+        runPass<true> (passes[part.stage - 1], part.chunk, part.chunks);
+    else
+        scaleOut (buffer.data(), size, data, chunkOf (size, 1, part.chunk, part.chunks));
 }
 
 } // namespace audiofft

@@ -20,9 +20,42 @@ public:
     void init (size_t size) override;
     void fft (const float* data, float* re, float* im) override;
     void ifft (float* data, const float* re, const float* im) override;
+    size_t partCount() const override;
+    void fftPart (size_t part, const float* data, float* re, float* im) override;
+    void ifftPart (size_t part, float* data, const float* re, const float* im) override;
 
 private:
+    // A pass of the complex FFT over all its values.
+    enum class PassKind
+    {
+        firstRadix4,      // span 1, each group with its own twiddles
+        radix4,           // span 4, 16, ...
+        lastRadix4,       // one group, no twiddles
+        lastRadix4Single, // the same for the 4-point FFT
+        lastRadix2        // one group of two halves, when log2 (N/2) is odd
+    };
+
+    struct Pass
+    {
+        PassKind kind;
+        size_t span;
+    };
+
+    // A transform runs in stages: reading the input, the passes of the complex FFT, and
+    // writing the output; each stage in one or more chunks, one part each.
+    struct Part
+    {
+        size_t stage, chunk, chunks;
+    };
+
+    void planPasses (size_t count);
+    void planParts();
+    template <bool backward>
+    void runPass (const Pass& pass, size_t chunk, size_t chunks);
+
     size_t size = 0;
+    std::vector<Pass> passes;
+    std::vector<Part> parts;
 
     // N/2 entries: the bit-reversed place of each value of the complex FFT.
     std::vector<uint32_t> bitReversed;

@@ -6,6 +6,13 @@
 
 namespace fftconvolver
 {
+namespace
+{
+// Bins of one multiply-accumulate step of a whole block: about the work of one part of a
+// transform.
+constexpr size_t binsPerStep = 2048;
+} // namespace
+
 FFTConvolver::FFTConvolver() = default;
 
 FFTConvolver::~FFTConvolver() = default;
@@ -116,24 +123,61 @@ void FFTConvolver::processBlockSpectrum (const SplitComplex& spectrum, float* ou
     finishBlock();
 }
 
+// The steps of a whole block: the block into the transform buffer and the accumulator
+// cleared; the forward transform's parts; the products of every segment (the older
+// blocks' first, the newest block's last, as process sums them), each cut into ranges
+// of bins; the inverse transform's parts; the output.
+size_t FFTConvolver::getBlockStepCount() const
+{
+    return segmentCount > 0 ? 2 + 2 * fft.getPartCount() + segmentCount * binRangeCount() : 0;
+}
+
 void FFTConvolver::processBlockStep (size_t step, const float* block, float* output)
 {
+    float* transformed = transformBuffer.data();
+    SplitComplex& newest = *inputSpectra[currentIndex];
     if (step == 0)
     {
-        transformNewest (block);
-        preMultiplied.setZero();
+        std::copy_n (block, blockSize, transformed);
+        std::fill_n (transformed + blockSize, blockSize, 0.0f);
+        accumulator.setZero();
+        return;
     }
-    else if (step < segmentCount)
+
+    const size_t transformParts = fft.getPartCount();
+    size_t index = step - 1; // within the current kind of step
+    if (index < transformParts)
     {
-        accumulateOlder (step);
+        fft.fftPart (index, transformed, newest.re(), newest.im());
+        return;
     }
-    else
+
+    index -= transformParts;
+    const size_t ranges = binRangeCount();
+    if (index < segmentCount * ranges)
     {
-        inverseTransform();
-        Sum (output, transformBuffer.data(), overlap.data(), blockSize);
-        finishBlock();
+        const size_t segment = (index / ranges + 1) % segmentCount;
+        const size_t begin = spectrumSize * (index % ranges) / ranges;
+        const size_t end = spectrumSize * (index % ranges + 1) / ranges;
+        const SplitComplex& ir = *irSpectra[segment];
+        const SplitComplex& in = *inputSpectra[(currentIndex + segment) % segmentCount];
+        ComplexMultiplyAccumulate (accumulator.re() + begin, accumulator.im() + begin, ir.re() + begin, ir.im() + begin,
+                                   in.re() + begin, in.im() + begin, end - begin);
+        return;
     }
+
+    index -= segmentCount * ranges;
+    if (index < transformParts)
+    {
+        fft.ifftPart (index, transformed, accumulator.re(), accumulator.im());
+        return;
+    }
+
+    Sum (output, transformed, overlap.data(), blockSize);
+    finishBlock();
 }
+
+size_t FFTConvolver::binRangeCount() const { return std::max<size_t> (1, blockSize / binsPerStep); }
 
 void FFTConvolver::transformNewest (const float* samples)
 {

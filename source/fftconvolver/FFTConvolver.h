@@ -40,11 +40,13 @@ public:
     // Back to the empty state, all memory released.
     void reset();
 
-    // Convolves one whole block of B samples in getBlockStepCount() steps, so that the
-    // cost of a large block can be spread over time. Run steps 0, 1, ... in order with
-    // the same arrays; the last step writes the B output samples. Only for a convolver
-    // that is fed whole blocks this way, never through process.
-    size_t getBlockStepCount() const { return segmentCount > 0 ? segmentCount + 1 : 0; }
+    // Convolves one whole block of B samples in getBlockStepCount() steps of similar
+    // cost (a part of a transform, or a multiply-accumulate over a range of bins), so
+    // that the cost of a large block can be spread evenly over time. Run steps 0, 1, ...
+    // in order with the same arrays; the last step writes the B output samples, exactly
+    // what process gives for the block. Only for a convolver that is fed whole blocks
+    // this way, never through process.
+    size_t getBlockStepCount() const;
     void processBlockStep (size_t step, const float* block, float* output);
 
     size_t getBlockSize() const { return blockSize; }
@@ -71,6 +73,8 @@ private:
     void inverseTransform();
     // After a block's last pass: its second half becomes the overlap, the ring steps on.
     void finishBlock();
+    // Ranges of bins a block's multiply-accumulate of one segment is cut into, in steps.
+    size_t binRangeCount() const;
 
     size_t blockSize = 0;    // B, the partition length
     size_t segmentSize = 0;  // S = 2B, the transform size

@@ -17,10 +17,11 @@ namespace fftconvolver
 // Their sum is the exact convolution with the whole response.
 //
 // The tail stage runs through startBackgroundProcessing / waitForBackgroundProcessing.
-// Here it runs on the calling thread inside process, spread over the tail block that
-// follows its input: start only schedules it, a few steps of it (one transform or a
-// few segment products) run at each head block boundary, and wait finishes whatever is
-// left. No single call then carries the whole tail stage, which at small host blocks
+// Here it runs on the calling thread inside process, spread evenly over the tail block
+// that follows its input: start only schedules it, at each head block boundary as many
+// of its steps run as are due by then (a step is a part of a transform or a product
+// over a range of bins, all of similar cost), and wait finishes whatever is left. No
+// call then carries more than its share of the tail stage, which at small host blocks
 // would take longer than the block lasts. A subclass may instead run
 // doBackgroundProcessing, the whole stage at once, on a worker thread; its wait must
 // then block until that work has finished, and its destructor must wait too.

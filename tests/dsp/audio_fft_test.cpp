@@ -78,7 +78,10 @@ TEST (AudioFFT, InverseRestoresTheInputAtEverySize)
 
 TEST (AudioFFT, ForwardMatchesTheDirectDftAtEverySize)
 {
-    for (size_t n : powersOfTwo (2, 2048))
+    // 8192 and up run each stage in several parts.
+    std::vector<size_t> sizes = powersOfTwo (2, 2048);
+    sizes.push_back (8192);
+    for (size_t n : sizes)
     {
         SCOPED_TRACE (n);
         AudioFFT fft;

@@ -196,22 +196,26 @@ TEST (FFTConvolver, InputAndOutputMayBeTheSameArray)
 }
 
 // Whole blocks convolved step by step (as the two-stage convolver's tail runs) give
-// exactly what process gives for the same blocks.
+// exactly what process gives for the same blocks; at the engine's tail block size the
+// transforms and products come in several parts each.
 TEST (FFTConvolver, WholeBlocksInStepsMatchProcess)
 {
-    const std::vector<float> ir = decayingNoise (300, 10);
-    const std::vector<float> input = noise (10 * blockSize, 11);
-    FFTConvolver whole, stepped;
-    ASSERT_TRUE (whole.init (blockSize, ir.data(), ir.size()));
-    ASSERT_TRUE (stepped.init (blockSize, ir.data(), ir.size()));
-    ASSERT_EQ (stepped.getBlockStepCount(), stepped.getSegmentCount() + 1);
+    for (size_t block : { blockSize, size_t (8192) })
+    {
+        SCOPED_TRACE (block);
+        const std::vector<float> ir = decayingNoise (4 * block + 3, 10);
+        const std::vector<float> input = noise (7 * block, 11);
+        FFTConvolver whole, stepped;
+        ASSERT_TRUE (whole.init (block, ir.data(), ir.size()));
+        ASSERT_TRUE (stepped.init (block, ir.data(), ir.size()));
 
-    const std::vector<float> expected = processInChunks (whole, input, { blockSize });
-    std::vector<float> output (input.size());
-    for (size_t start = 0; start < input.size(); start += blockSize)
-        for (size_t step = 0; step < stepped.getBlockStepCount(); ++step)
-            stepped.processBlockStep (step, input.data() + start, output.data() + start);
-    EXPECT_EQ (output, expected);
+        const std::vector<float> expected = processInChunks (whole, input, { block });
+        std::vector<float> output (input.size());
+        for (size_t start = 0; start < input.size(); start += block)
+            for (size_t step = 0; step < stepped.getBlockStepCount(); ++step)
+                stepped.processBlockStep (step, input.data() + start, output.data() + start);
+        EXPECT_EQ (output, expected);
+    }
 }
 
 TEST (FFTConvolver, WholeBlocksGivenAsAnotherConvolversSpectrumMatchProcess)
