@@ -192,9 +192,9 @@ TEST (ImpulseResponseRate, NoConversionOrInvalidFactorsLeaveTheResponseUntouched
     }
 }
 
-// The fast conversion (tap-major interpolation, streamed decimation in chunks of
-// 65,536 interpolated samples) against the plain one, for factor pairs that cross
-// chunk boundaries and the largest factor the tables hold.
+// The conversion against the plain one, for small, uneven and the largest factor pairs,
+// those of 48,048 Hz (572 / 525) and 44,056 Hz (525 / 572) among them: sample by sample,
+// and in energy at least 100 dB below the result's.
 TEST (ImpulseResponseRate, MatchesThePlainConversion)
 {
     struct Case
@@ -203,17 +203,23 @@ TEST (ImpulseResponseRate, MatchesThePlainConversion)
         size_t length;
     };
     for (Case c : { Case { 2, 1, 3000 }, Case { 4, 1, 500 }, Case { 1, 2, 70001 }, Case { 1, 6, 3001 }, Case { 3, 2, 50000 },
-                    Case { 25, 24, 6000 }, Case { 6, 7, 4000 }, Case { 7, 640, 10000 }, Case { 640, 639, 150 } })
+                    Case { 25, 24, 6000 }, Case { 6, 7, 4000 }, Case { 7, 640, 10000 }, Case { 640, 639, 150 },
+                    Case { 572, 525, 300 }, Case { 525, 572, 300 } })
     {
+        SCOPED_TRACE (testing::Message() << c.L << "/" << c.M);
         const auto x = convolutiontest::noise (c.length, (uint32_t) (c.L * 1000 + c.M));
         const auto expected = plainConversion (x, c.L, c.M);
         const auto actual = converted (x, c.L, c.M);
-        ASSERT_EQ (actual.size(), expected.size()) << c.L << "/" << c.M;
+        ASSERT_EQ (actual.size(), expected.size());
         const double tolerance = 1e-6 * peakOf (expected);
+        double energy = 0.0, differenceEnergy = 0.0;
         for (size_t n = 0; n < actual.size(); ++n)
         {
-            ASSERT_NEAR (actual[n], expected[n], tolerance) << c.L << "/" << c.M << " sample " << n;
+            ASSERT_NEAR (actual[n], expected[n], tolerance) << "sample " << n;
+            energy += (double) expected[n] * expected[n];
+            differenceEnergy += ((double) actual[n] - expected[n]) * ((double) actual[n] - expected[n]);
         }
+        EXPECT_LE (differenceEnergy, 1e-10 * energy);
         if (c.M >= 2)
         {
             EXPECT_EQ (actual[0], 0.0f);

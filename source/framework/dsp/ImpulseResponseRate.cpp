@@ -1,8 +1,12 @@
 #include "framework/dsp/ImpulseResponseRate.h"
 
+#include "framework/dsp/Fir.h"
 #include "framework/dsp/ResamplingFIR.h"
 
+#include <unsupported/Eigen/FFT>
+
 #include <algorithm>
+#include <complex>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -59,92 +63,74 @@ ImpulseResponseConversion conversionFrom (int baseRate, int L, int M, double sam
     return plan;
 }
 
-// Produces the signal interpolated by L, v[m L + i] = sum_k table[i][k] x[m - k], each
-// value rounded to float; any stretch of it on request, so that it never has to be held
-// whole (n L samples can run to hundreds of megabytes).
-class Interpolator
+// The interpolation filter as one response at the interpolated rate: the prototype
+// p(n), n = 0..32 L, read back from the phase table; the unit impulse for L = 1, which
+// interpolates nothing.
+std::vector<double> interpolationResponse (int L)
 {
-public:
-    Interpolator (const std::vector<float>& input, int factor)
-        : L (factor),
-          inputLength ((std::int64_t) input.size()),
-          history ((size_t) firTapsPerPhase - 1 + input.size(), 0.0),
-          phases ((size_t) factor)
-    {
-        std::copy (input.begin(), input.end(), history.begin() + (firTapsPerPhase - 1));
-        if (L == 1)
-            return;
-
-        // Tap-major, so that one input sample updates all L phases in a contiguous
-        // loop while every phase still sums its taps in order 0..32.
-        std::vector<double> table ((size_t) upsamplingTableSize (L));
-        upsamplingFIR (table.data(), L);
-        coefficients.resize (table.size());
-        for (int phase = 0; phase < L; ++phase)
-            for (int tap = 0; tap < firTapsPerPhase; ++tap)
-                coefficients[(size_t) (tap * L + phase)] = table[(size_t) (phase * firTapsPerPhase + tap)];
-    }
-
-    std::int64_t length() const { return inputLength * L; }
-
-    // Writes v[t] for begin <= t < end (within 0..length()) to out[t - begin].
-    template <typename Sample>
-    void render (std::int64_t begin, std::int64_t end, Sample* out)
-    {
-        for (std::int64_t m = begin / L; m * L < end; ++m)
-        {
-            computePhases (m);
-            const std::int64_t first = std::max (m * L, begin);
-            const std::int64_t last = std::min (m * L + L, end);
-            for (std::int64_t t = first; t < last; ++t)
-                out[t - begin] = (Sample) phases[(size_t) (t - m * L)];
-        }
-    }
-
-private:
-    void computePhases (std::int64_t m)
-    {
-        const double* newest = history.data() + (firTapsPerPhase - 1) + m;
-        if (L == 1)
-        {
-            phases[0] = *newest; // no filtering: the interpolated signal is the input
-            return;
-        }
-
-        std::fill (phases.begin(), phases.end(), 0.0);
+    if (L == 1)
+        return { 1.0 };
+    std::vector<double> table ((size_t) upsamplingTableSize (L));
+    upsamplingFIR (table.data(), L);
+    std::vector<double> p ((size_t) (firOrderPerFactor * L + 1));
+    for (int phase = 0; phase < L; ++phase)
         for (int tap = 0; tap < firTapsPerPhase; ++tap)
-        {
-            const double x = newest[-tap];
-            const double* c = coefficients.data() + (size_t) tap * (size_t) L;
-            for (int phase = 0; phase < L; ++phase)
-                phases[(size_t) phase] += c[phase] * x;
-        }
-        for (double& y : phases)
-            y = (double) (float) y;
-    }
+            if (const size_t n = (size_t) (tap * L + phase); n < p.size())
+                p[n] = table[(size_t) (phase * firTapsPerPhase + tap)];
+    return p;
+}
 
-    const int L;
-    const std::int64_t inputLength;
-    std::vector<double> history;      // 32 zeros, then the input
-    std::vector<double> coefficients; // [tap][phase]
-    std::vector<double> phases;       // the L outputs of one input sample
-};
+// The decimation filter as the weight of the interpolated sample v[h M - j] in output h,
+// for lags j = firstDecimationLag (M) onwards. The output is taken before
+// v[h M .. h M + M - 1] enter the filter's history: tap k (k >= 1) weighs v[h M - k]
+// and tap 0 the oldest sample held, v[h M - 1 - 32 M]. The unit impulse at lag 0 for
+// M = 1, which decimates nothing.
+int firstDecimationLag (int M) { return M == 1 ? 0 : 1; }
 
-// Four partial sums, so the compiler can keep several multiply-adds in flight.
-double dotProduct (const double* a, const double* b, int n)
+std::vector<double> decimationResponse (int M)
 {
-    double s0 = 0.0, s1 = 0.0, s2 = 0.0, s3 = 0.0;
-    int i = 0;
-    for (; i + 4 <= n; i += 4)
-    {
-        s0 += a[i] * b[i];
-        s1 += a[i + 1] * b[i + 1];
-        s2 += a[i + 2] * b[i + 2];
-        s3 += a[i + 3] * b[i + 3];
-    }
-    for (; i < n; ++i)
-        s0 += a[i] * b[i];
-    return (s0 + s1) + (s2 + s3);
+    if (M == 1)
+        return { 1.0 };
+    const int order = firOrderPerFactor * M;
+    std::vector<double> taps ((size_t) downsamplingTableSize (M));
+    downsamplingFIR (taps.data(), M);
+    std::vector<double> e ((size_t) order + 1);
+    for (int k = 1; k <= order; ++k)
+        e[(size_t) k - 1] = taps[(size_t) k];
+    e[(size_t) order] = taps[0];
+    return e;
+}
+
+// Full linear convolution a * b. A unit impulse passes the other response through
+// exactly; otherwise the product is formed by FFT in double precision, whose rounding
+// stays near 1e-16 of the largest values, where a direct sum over two responses of many
+// thousand points each would take a large part of a second.
+std::vector<double> convolve (const std::vector<double>& a, const std::vector<double>& b)
+{
+    if (a.size() == 1 && a[0] == 1.0)
+        return b;
+    if (b.size() == 1 && b[0] == 1.0)
+        return a;
+
+    const size_t length = a.size() + b.size() - 1;
+    size_t transformSize = 1;
+    while (transformSize < length)
+        transformSize *= 2;
+
+    Eigen::FFT<double> fft;
+    std::vector<double> paddedA (transformSize, 0.0), paddedB (transformSize, 0.0);
+    std::copy (a.begin(), a.end(), paddedA.begin());
+    std::copy (b.begin(), b.end(), paddedB.begin());
+    std::vector<std::complex<double>> spectrumA, spectrumB;
+    fft.fwd (spectrumA, paddedA);
+    fft.fwd (spectrumB, paddedB);
+    for (size_t k = 0; k < spectrumA.size(); ++k)
+        spectrumA[k] *= spectrumB[k];
+
+    std::vector<double> product;
+    fft.inv (product, spectrumA); // scaled by 1 / transformSize: the exact inverse
+    product.resize (length);
+    return product;
 }
 } // namespace
 
@@ -183,45 +169,39 @@ void convertImpulseResponseRate (std::vector<float>& response, int L, int M)
     if (L < 1 || M < 1 || (L == 1 && M == 1))
         return;
 
-    Interpolator interpolated (response, L);
-    const std::int64_t interpolatedLength = interpolated.length();
+    // With v the input x interpolated by L and y[h] = sum_j e[j] v[h M - j] its
+    // decimation, y[h] = sum_m g[h M - m L] x[m] for the combined filter g = e * p. The
+    // interpolated signal need not exist, and each output costs about 32 + 32 M / L
+    // products instead of 32 M + 1, on top of 33 for each interpolated sample.
+    // combined[i] holds g[i + lag].
+    const std::vector<double> combined = convolve (decimationResponse (M), interpolationResponse (L));
+    const std::int64_t lag = firstDecimationLag (M);
+    const auto n = (std::int64_t) response.size();
+    const std::int64_t outputs = n * L / M;
 
-    if (M == 1)
+    // Output h meets x[m] for m = newest, newest - 1, ... with newest = floor ((h M - lag)
+    // / L), through combined[r], combined[r + L], ..., r = (h M - lag) mod L: phase r of
+    // the combined filter, stored reversed so that it lines up with the input in its
+    // natural order.
+    const auto taps = (std::int64_t) ((combined.size() + (size_t) L - 1) / (size_t) L);
+    std::vector<double> phases ((size_t) (L * taps), 0.0);
+    for (std::int64_t r = 0; r < L; ++r)
+        for (std::int64_t q = 0; q < taps; ++q)
+            if (const auto i = (size_t) (r + (taps - 1 - q) * L); i < combined.size())
+                phases[(size_t) (r * taps + q)] = combined[i];
+
+    // Zeros before the input stand for the samples before its start: taps - 1 for the
+    // filter's reach, one more for the first output, which comes before any input.
+    std::vector<double> padded ((size_t) taps + response.size(), 0.0);
+    std::copy (response.begin(), response.end(), padded.begin() + taps);
+
+    std::vector<float> result ((size_t) outputs);
+    for (std::int64_t h = 0; h < outputs; ++h)
     {
-        std::vector<float> result ((size_t) interpolatedLength);
-        interpolated.render (0, interpolatedLength, result.data());
-        response.swap (result);
-        return;
-    }
-
-    // Output h is taken before the block v[h M .. h M + M - 1] enters the decimation
-    // history: tap 0 weighs the oldest sample the history holds, v[h M - 1 - 32 M], and
-    // tap k (k >= 1) the sample v[h M - k]. Reordered so that weights[p] multiplies
-    // v[h M - 32 M - 1 + p], a contiguous run of the window below.
-    const int historyLength = downsamplingTableSize (M);
-    std::vector<double> taps ((size_t) historyLength);
-    downsamplingFIR (taps.data(), M);
-    std::vector<double> weights ((size_t) historyLength);
-    weights[0] = taps[0];
-    for (int p = 1; p < historyLength; ++p)
-        weights[(size_t) p] = taps[(size_t) (historyLength - p)];
-
-    const std::int64_t numOutputs = interpolatedLength / M;
-    const std::int64_t outputsPerChunk = std::max<std::int64_t> (1, 65536 / M);
-
-    // window[j] holds v[h0 M - historyLength + j]; it starts with the zeros before v.
-    std::vector<double> window ((size_t) (historyLength + outputsPerChunk * M), 0.0);
-    std::vector<float> result ((size_t) numOutputs);
-
-    for (std::int64_t h0 = 0; h0 < numOutputs; h0 += outputsPerChunk)
-    {
-        const std::int64_t count = std::min (outputsPerChunk, numOutputs - h0);
-        interpolated.render (h0 * M, (h0 + count) * M, window.data() + historyLength);
-
-        for (std::int64_t q = 0; q < count; ++q)
-            result[(size_t) (h0 + q)] = (float) dotProduct (weights.data(), window.data() + q * M, historyLength);
-
-        std::copy (window.begin() + count * M, window.begin() + count * M + historyLength, window.begin());
+        const std::int64_t position = h * M - lag; // at least -1
+        const std::int64_t newest = (position + L) / L - 1;
+        const std::int64_t r = position - newest * L;
+        result[(size_t) h] = (float) dotProduct (phases.data() + r * taps, padded.data() + newest + 1, (int) taps);
     }
     response.swap (result);
 }

@@ -35,11 +35,12 @@ struct ImpulseResponseConversion
 ImpulseResponseConversion planImpulseResponseConversion (double sampleRate);
 
 // Resamples `response` by L / M: interpolation by L through the 33-tap polyphase filter
-// of upsamplingFIR (skipped for L = 1), the result rounded to float, then decimation by
-// M with the (32 M + 1)-tap filter of downsamplingFIR (skipped for M = 1), which emits
-// floor (n L / M) samples, the first being 0. Sums are formed in double precision.
-// Leaves the response untouched when L or M is below 1. Allocates; not for the audio
-// thread. Memory stays bounded (the interpolated signal is streamed, never held whole).
+// of upsamplingFIR (none for L = 1), then decimation by M with the (32 M + 1)-tap filter
+// of downsamplingFIR (none for M = 1), which emits floor (n L / M) samples, the first
+// being 0. The two filters run as one, evaluated only where an output is kept and only on
+// the input samples, with sums in double precision; the interpolated signal is never
+// formed, so its rounding to float is gone (a difference near -150 dB). Leaves the
+// response untouched when L or M is below 1. Allocates; not for the audio thread.
 void convertImpulseResponseRate (std::vector<float>& response, int L, int M);
 
 } // namespace OVL::DSP

@@ -78,25 +78,36 @@ void dolphChebyshevWindow (double* window, int order)
         cosine[(size_t) (period - k) % (size_t) period] = cosine[(size_t) k];
     }
 
-    // Unnormalised value at distance d from the centre.
-    auto unnormalised = [&] (int d)
+    // Unnormalised values at distances d = 0..half from the centre, each summed in order
+    // of t. Eight distances at a time: their sums are independent, so their additions
+    // overlap instead of each waiting for the one before; at the orders of the impulse
+    // response conversion (thousands) the N^2 / 4 products dominate its cost.
+    constexpr int distancesAtOnce = 8;
+    std::vector<double> unnormalised ((size_t) half + 1);
+    for (int first = 0; first <= half; first += distancesAtOnce)
     {
-        double sum = 0.0;
-        int k = 0;
+        double sums[distancesAtOnce] {};
+        int steps[distancesAtOnce], k[distancesAtOnce] {};
+        for (int j = 0; j < distancesAtOnce; ++j)
+            steps[j] = (first + j) % period; // distances past half are computed and dropped
         for (int t = 1; t <= half; ++t)
         {
-            k += d;
-            if (k >= period)
-                k -= period;
-            sum += spectrum[(size_t) t] * cosine[(size_t) k];
+            const double a = spectrum[(size_t) t];
+            for (int j = 0; j < distancesAtOnce; ++j)
+            {
+                k[j] += steps[j];
+                if (k[j] >= period)
+                    k[j] -= period;
+                sums[j] += a * cosine[(size_t) k[j]];
+            }
         }
-        return 1.0 + (2.0 / ripple) * sum;
-    };
+        for (int j = 0; j < distancesAtOnce && first + j <= half; ++j)
+            unnormalised[(size_t) (first + j)] = 1.0 + (2.0 / ripple) * sums[j];
+    }
 
-    const double atCentre = unnormalised (0);
     for (int d = 0; d <= half; ++d)
     {
-        const double w = unnormalised (d) / atCentre;
+        const double w = unnormalised[(size_t) d] / unnormalised[0];
         window[half - d] = w;
         window[half + d] = w;
     }
