@@ -1,7 +1,9 @@
 // Time to prepare the spring response for a rate: choose the table and factors, copy
-// the table and convert it (as the engine does when the rate changes).
+// the table and convert it (as the engine does when the rate changes). The counters give
+// the prepared length and what remains of it once trimmed below the response floor.
 
 #include "framework/dsp/ImpulseResponseRate.h"
+#include "framework/dsp/ResponseTail.h"
 #include "springgen/ImpulseResponseFile.h"
 
 #include <benchmark/benchmark.h>
@@ -26,18 +28,19 @@ const std::vector<float>& table (int rate)
 void prepareSpringResponse (benchmark::State& state)
 {
     const double sampleRate = (double) state.range (0);
-    size_t length = 0;
+    std::vector<float> response;
     for (auto _ : state)
     {
         const auto plan = OVL::DSP::planImpulseResponseConversion (sampleRate);
-        std::vector<float> response = table (plan.baseRate);
+        response = table (plan.baseRate);
         if (plan.needsConversion)
             OVL::DSP::convertImpulseResponseRate (response, plan.interpolation, plan.decimation);
         benchmark::DoNotOptimize (response.data());
-        length = response.size();
     }
-    state.counters["samples"] = (double) length;
+    state.counters["samples"] = (double) response.size();
+    OVL::DSP::trimTailBelow (response, OVL::DSP::impulseResponseFloorDecibels);
+    state.counters["trimmed"] = (double) response.size();
 }
 } // namespace
 
-BENCHMARK (prepareSpringResponse)->Arg (44100)->Arg (96000)->Arg (50000)->Arg (48048)->Arg (44056)->Unit (benchmark::kMillisecond);
+BENCHMARK (prepareSpringResponse)->Arg (44100)->Arg (48000)->Arg (96000)->Arg (192000)->Arg (50000)->Arg (48048)->Arg (44056)->Unit (benchmark::kMillisecond);
