@@ -8,6 +8,11 @@ expected() {
   sed -n "s/^$1 //p" "$expected_file"
 }
 
+# The parameter IDs, in host order.
+parameter_ids() {
+  expected parameter | sed 's/ = .*//'
+}
+
 # JUCE's LV2 wrapper names a parameter's port or property after its ID, spaces as "_20".
 lv2_symbol() {
   printf '%s' "${1// /_20}"

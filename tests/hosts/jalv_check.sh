@@ -48,7 +48,7 @@ expect_contains "$work/jalv.txt" "Sample rate:  48000 Hz" "on the JACK server's 
 while IFS= read -r id; do
   grep -q "_$(lv2_symbol "$id") = " "$work/jalv.txt"
   expect $? "control \"$id\""
-done < <(expected parameter)
+done < <(parameter_ids)
 
 while IFS= read -r name; do
   expect_contains "$work/jalv.txt" "($name)" "preset \"$name\""

@@ -64,7 +64,7 @@ Expectations readExpectations (const juce::File& file)
         else if (kind == "latency")
             expected.latency = value.getIntValue();
         else if (kind == "parameter")
-            expected.parameters.add (value);
+            expected.parameters.add (value.upToFirstOccurrenceOf (" = ", false, false));
         else if (kind == "program")
             expected.programs.add (value);
     }

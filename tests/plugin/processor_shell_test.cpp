@@ -8,6 +8,7 @@
 
 #include <cmath>
 #include <limits>
+#include <map>
 
 using namespace kt650test;
 
@@ -34,6 +35,25 @@ public:
 
     int latencyChanges = 0;
 };
+
+// The last value announced for each parameter (by host position), as a format wrapper
+// hears them.
+class AnnouncedValues : public juce::AudioProcessorListener
+{
+public:
+    void audioProcessorParameterChanged (juce::AudioProcessor*, int index, float value) override { values[index] = value; }
+    void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&) override {}
+
+    std::map<int, float> values;
+};
+
+std::unique_ptr<juce::AudioProcessor> createPluginFor (juce::AudioProcessor::WrapperType wrapper)
+{
+    juce::AudioProcessor::setTypeOfNextNewPlugin (wrapper);
+    auto processor = createPlugin();
+    juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_Undefined);
+    return processor;
+}
 
 class FakePlayHead : public juce::AudioPlayHead
 {
@@ -261,6 +281,67 @@ TEST (ProcessorShell, SecondPreparationWithNewSettingsResendsEveryParameter)
         processor.forwarded.clear();
         processSilence (processor);
         EXPECT_TRUE (processor.forwarded.empty());
+    }
+}
+
+// An LV2 host cannot ask for values; it knows those the plug-in announces. So the values
+// are announced when the LV2 wrapper first listens (at the preparation that follows
+// construction), after a restored state and after a program change, unchanged ones too.
+TEST (ProcessorShell, AnnouncesEveryValueWhenAHostMayNotKnowIt)
+{
+    using Wrapper = juce::AudioProcessor::WrapperType;
+    enum Event { prepare, restoreState, selectProgram };
+
+    struct Case
+    {
+        const char* name;
+        Wrapper wrapper;
+        Event event;
+        bool announcesAll; // otherwise nothing is announced
+    };
+
+    const Case cases[] = {
+        { "LV2, preparation", Wrapper::wrapperType_LV2, prepare, true },
+        { "VST3, preparation: the host reads values itself", Wrapper::wrapperType_VST3, prepare, false },
+        { "LV2, restored state", Wrapper::wrapperType_LV2, restoreState, true },
+        { "VST3, restored state", Wrapper::wrapperType_VST3, restoreState, true },
+        { "LV2, program change", Wrapper::wrapperType_LV2, selectProgram, true },
+    };
+
+    juce::MemoryBlock state;
+    {
+        auto source = createPlugin();
+        setNormalised (*source, "Feedback", 0.8f);
+        source->getStateInformation (state);
+    }
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        auto processor = createPluginFor (c.wrapper);
+        setNormalised (*processor, "In vol", 0.7f);
+
+        AnnouncedValues host;
+        processor->addListener (&host);
+
+        switch (c.event)
+        {
+            case prepare: processor->prepareToPlay (48000.0, 256); break;
+            case restoreState: processor->setStateInformation (state.getData(), (int) state.getSize()); break;
+            case selectProgram: processor->setCurrentProgram (3); break;
+        }
+
+        processor->removeListener (&host);
+
+        if (! c.announcesAll)
+        {
+            EXPECT_TRUE (host.values.empty());
+            continue;
+        }
+
+        ASSERT_EQ (host.values.size(), processor->getParameters().size());
+        for (auto* p : processor->getParameters())
+            EXPECT_FLOAT_EQ (host.values[p->getParameterIndex()], p->getValue()) << p->getName (100);
     }
 }
 

@@ -1,9 +1,8 @@
-// The ten factory programs and the guard that protects a freshly restored state from
-// the program change hosts send while they set an instance up.
+// The ten factory programs, and the guard that keeps a freshly restored state from the
+// program a host selects while it sets the restored instance up.
 
 #include "ProcessorFixture.h"
 
-#include <array>
 #include <cmath>
 #include <cstdlib>
 
@@ -11,52 +10,42 @@ using namespace kt650test;
 
 namespace
 {
-const std::array<const char*, 10> programNames {
-    "Default", "Cosmos", "Old Machine", "Ping Pong", "Submarine",
-    "Thin Reflections", "Voice Slapback", "Widener", "Pre 650", "Pre Old Tape"
+// The factory programs' names and their values by parameter ID (normalised, as decimals),
+// from the expectations the host checks read as well.
+struct ProgramTable
+{
+    juce::StringArray names;
+    std::vector<std::pair<juce::String, juce::StringArray>> values;
 };
 
-// Normalised values by parameter ID, one column per program, as decimals.
-const std::vector<std::pair<const char*, std::array<const char*, 10>>> programValues {
-    { "Power",         { "1", "1", "1", "1", "1", "1", "1", "1", "1", "1" } },
-    { "In vol",        { "0.5", "0.5", "1", "0.5", "0.5", "0.5", "0.5", "0.5", "1", "0.5" } },
-    { "Floor",         { "0.5", "0.05", "0.784268", "0.05", "0.05", "0.05", "0.05", "0", "0", "0.247461" } },
-    { "Wow Flutter",   { "0", "0", "1", "0", "0", "0", "0.302983", "0.299077", "0", "1" } },
-    { "Dry Level",     { "0.5", "0.5", "0.5", "0.5", "0.5", "0.5", "0.5", "0.49771", "0.5", "0.5" } },
-    { "Dry Mute",      { "0", "0", "0", "0", "0", "0", "0", "0", "0", "0" } },
-    { "Send",          { "0", "0", "0", "0", "0", "0", "0", "0", "1", "0" } },
-    { "Sync",          { "0", "0", "0", "0", "0", "0", "0", "0", "0", "0" } },
-    { "Dry Pre",       { "0", "0", "1", "0", "0", "0", "1", "1", "1", "0" } },
-    { "H1 Pos",        { "0.5", "0.5", "0.5", "0.5", "0.5", "0.5", "0.5", "0.5", "0.5", "0.5" } },
-    { "H2 Pos",        { "0.5", "0.5", "0.5", "0.5", "0.5", "0.5", "0.5", "0.875479", "0.5", "0.5" } },
-    { "H3 Pos",        { "0.5", "0.5", "0.5", "0.5", "0.5", "0.5", "0.5", "0.118555", "0.5", "0.5" } },
-    { "H1 lvl",        { "0.5", "0.5", "0.5", "0.5", "0.5", "0.5", "0.5", "0.5", "0.5", "0.5" } },
-    { "H2 lvl",        { "0.5", "0.5", "0.5", "0.5", "0.5", "0.5", "0.5", "0.5", "0.5", "0.5" } },
-    { "H3 lvl",        { "0.5", "0.5", "0.5", "0.5", "0.5", "0.5", "0.5", "0.5", "0.5", "0.5" } },
-    { "H1 Pan",        { "0.5", "0.5", "0.5", "0.5", "0.5", "0.5", "0.5", "0.5", "0.5", "0.5" } },
-    { "H2 Pan",        { "0.5", "0.5", "0.5", "0", "0.5", "0.5", "0.5", "0", "0.5", "0.5" } },
-    { "H3 Pan",        { "0.5", "0.5", "0.5", "1", "0.5", "0.5", "0.5", "1", "0.5", "0.5" } },
-    { "Mode",          { "0.363636", "0.363636", "0", "0.909091", "0.909091", "0.363636", "0.363636", "0.727273", "0", "0" } },
-    { "Repeat R",      { "0.429396", "0.844973", "0.5", "0.771717", "0.990732", "0.716498", "0.840404", "1", "0.5", "0" } },
-    { "Motor Acc",     { "0.5", "1", "1", "1", "1", "1", "1", "1", "1", "1" } },
-    { "Feedback",      { "0.5", "0.678587", "0.620384", "0.594567", "0.710032", "0.778054", "0.345685", "0", "0.5", "0.5" } },
-    { "Echo Vol",      { "0.5", "0.5", "1", "0.5", "0.713832", "0.693785", "0.5", "0.5", "0.5", "0.5" } },
-    { "Reverb Volume", { "0", "0.097887", "0", "0", "0.069833", "0.054102", "0.037962", "0", "0", "0" } },
-    { "Out vol",       { "0.5", "0.478995", "0.261452", "0.449769", "0.240359", "0.487749", "0.484837", "0.383576", "0.274166", "0.579563" } },
-    { "Headroom",      { "0.5", "0.695597", "0.300604", "0.5", "0.5", "0.5", "0.5", "0.5", "0.5", "0.391389" } },
-    { "Tape Bass",     { "0.5", "0.596254", "0.37207", "0.5", "0.5", "0.897781", "0.5", "0", "0.5", "0.5" } },
-    { "Tape Treble",   { "0.15375", "0.584304", "0.020384", "0.5", "0.5", "1", "0.22967", "1", "0.5", "0.203214" } },
-    { "Bass",          { "0.5", "0.5", "0.330433", "0.5", "0.5", "0.425462", "0.5", "0.5", "0.5", "0.621076" } },
-    { "Treble",        { "0.5", "0.5", "0.690234", "0.5", "0.5", "0.703391", "0.5", "0.5", "0.5", "0.41598" } },
-    { "Dropouts",      { "0", "0", "1", "0", "0", "0", "0", "0", "0", "0" } },
-    { "Tap Tempo",     { "0", "0", "0", "0", "0", "0", "0", "0", "0", "0" } },
-};
+const ProgramTable& programTable()
+{
+    static const auto table = []
+    {
+        ProgramTable read;
+        juce::StringArray lines;
+        lines.addLines (juce::File (KT650_SOURCE_DIR "/tests/hosts/kt650_expected.txt").loadFileAsString());
+
+        for (const auto& line : lines)
+        {
+            if (line.startsWith ("program "))
+                read.names.add (line.fromFirstOccurrenceOf (" ", false, false));
+            else if (line.startsWith ("values "))
+                read.values.emplace_back (line.fromFirstOccurrenceOf (" ", false, false).upToFirstOccurrenceOf (" = ", false, false),
+                                          juce::StringArray::fromTokens (line.fromFirstOccurrenceOf (" = ", false, false), false));
+        }
+
+        return read;
+    }();
+
+    return table;
+}
 
 // The parameter's normalised value as a program sets it: the single-precision float
 // nearest the decimal, or for a choice the normalised value of the nearest choice.
-float expectedValue (juce::AudioProcessor& processor, const char* id, const char* decimal)
+float expectedValue (juce::AudioProcessor& processor, const juce::String& id, const juce::String& decimal)
 {
-    const auto value = std::strtof (decimal, nullptr);
+    const auto value = std::strtof (decimal.toRawUTF8(), nullptr);
 
     if (auto* choice = dynamic_cast<juce::AudioParameterChoice*> (&parameter (processor, id)))
     {
@@ -69,19 +58,17 @@ float expectedValue (juce::AudioProcessor& processor, const char* id, const char
 
 void expectProgram (juce::AudioProcessor& processor, int program)
 {
-    SCOPED_TRACE (programNames[(size_t) program]);
-    for (const auto& [id, values] : programValues)
-        EXPECT_FLOAT_EQ (normalised (processor, id), expectedValue (processor, id, values[(size_t) program])) << id;
+    SCOPED_TRACE (programTable().names[program]);
+    ASSERT_EQ (programTable().values.size(), processor.getParameters().size());
+
+    for (const auto& [id, values] : programTable().values)
+    {
+        ASSERT_EQ (values.size(), programTable().names.size()) << id;
+        EXPECT_FLOAT_EQ (normalised (processor, id), expectedValue (processor, id, values[program])) << id;
+    }
 }
 
-void expectDefaults (juce::AudioProcessor& processor)
-{
-    for (auto* p : processor.getParameters())
-        EXPECT_FLOAT_EQ (p->getValue(), p->getDefaultValue()) << p->getName (100);
-}
-
-// Past construction and the first preparation, with one block processed: program
-// changes apply at once.
+// An instance as a playing host has it: prepared, with one block processed.
 std::unique_ptr<juce::AudioProcessor> runningPlugin()
 {
     auto processor = createPlugin();
@@ -95,10 +82,11 @@ TEST (FactoryPrograms, TenNamedProgramsWithIndexesLimited)
 {
     auto processor = createPlugin();
     ASSERT_EQ (processor->getNumPrograms(), 10);
+    ASSERT_EQ (programTable().names.size(), 10);
     EXPECT_EQ (processor->getCurrentProgram(), 0);
 
     for (int i = 0; i < 10; ++i)
-        EXPECT_EQ (processor->getProgramName (i), programNames[(size_t) i]);
+        EXPECT_EQ (processor->getProgramName (i), programTable().names[i]);
 
     EXPECT_EQ (processor->getProgramName (42), "Pre Old Tape");
     EXPECT_EQ (processor->getProgramName (-3), "Default");
@@ -174,73 +162,64 @@ TEST (FactoryPrograms, TheEngineGetsTheProgramAtTheNextBlockWithoutGestures)
     EXPECT_EQ (processor.forwarded, (std::vector<Forwarded> { { 18, 4.0f }, { 19, 0.429396f }, { 27, 0.15375f } }));
 }
 
-TEST (ProgramGuard, SwallowsTheFirstChangeAfterConstructionAndFirstPreparation)
+TEST (ProgramGuard, KeepsARestoredStateUntilTheFirstBlockAndAppliesEveryOtherChange)
 {
-    // Each sequence starts at construction; expectedProgram < 0 means nothing applied.
-    enum Step { restoreState, selectPingPong, prepare, processBlock };
+    // Each sequence starts at construction.
+    enum Step { restoreState, selectDefault, selectPingPong, prepare, processBlock };
 
     struct Case
     {
         const char* name;
         std::vector<Step> steps;
         int expectedProgram;
+        bool keepsRestoredValues; // otherwise the expected program's values are set
     };
 
     const Case cases[] = {
-        { "construction, select: swallowed", { selectPingPong }, -1 },
-        { "construction, select twice: the second applies", { selectPingPong, selectPingPong }, 3 },
-        { "construction, prepare, select: swallowed", { prepare, selectPingPong }, -1 },
-        { "construction, select, prepare, select: both swallowed", { selectPingPong, prepare, selectPingPong }, -1 },
-        { "construction, prepare, block, select: applied", { prepare, processBlock, selectPingPong }, 3 },
-        { "a second preparation does not guard again",
-          { prepare, processBlock, prepare, selectPingPong }, 3 },
-        { "construction, restore, select, prepare, select, block: the restored values stay",
-          { restoreState, selectPingPong, prepare, selectPingPong, processBlock }, -1 },
+        { "select right after construction", { selectPingPong }, 3, false },
+        { "select right after the first preparation", { prepare, selectPingPong }, 3, false },
+        { "select, prepare, select another", { selectPingPong, prepare, selectDefault }, 0, false },
+        { "select the current program before anything else", { selectDefault }, 0, false },
+        { "restore, select, prepare, select again, play",
+          { restoreState, selectDefault, prepare, selectDefault, processBlock }, 0, true },
+        { "select, restore, select that program again", { selectPingPong, restoreState, selectPingPong }, 3, true },
+        { "restore, select another program than the current one", { restoreState, selectPingPong }, 0, true },
+        { "restore, play, select", { restoreState, prepare, processBlock, selectPingPong }, 3, false },
+        { "restore, play, select the current program", { restoreState, prepare, processBlock, selectDefault }, 0, false },
     };
 
+    auto source = createPlugin();
+    setNormalised (*source, "Feedback", 0.123f);
     juce::MemoryBlock restoredState;
-    {
-        auto source = createPlugin();
-        setNormalised (*source, "Feedback", 0.123f);
-        source->getStateInformation (restoredState);
-    }
+    source->getStateInformation (restoredState);
 
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.name);
         auto processor = createPlugin();
-        bool restored = false;
 
         for (const auto step : c.steps)
         {
             switch (step)
             {
-                case restoreState:
-                    processor->setStateInformation (restoredState.getData(), (int) restoredState.getSize());
-                    restored = true;
-                    break;
+                case restoreState: processor->setStateInformation (restoredState.getData(), (int) restoredState.getSize()); break;
+                case selectDefault: processor->setCurrentProgram (0); break;
                 case selectPingPong: processor->setCurrentProgram (3); break;
                 case prepare: processor->prepareToPlay (44100.0, 64); break;
                 case processBlock: processSilence (*processor); break;
             }
         }
 
-        if (c.expectedProgram >= 0)
+        EXPECT_EQ (processor->getCurrentProgram(), c.expectedProgram);
+
+        if (c.keepsRestoredValues)
         {
-            EXPECT_EQ (processor->getCurrentProgram(), c.expectedProgram);
-            expectProgram (*processor, c.expectedProgram);
+            for (auto* p : source->getParameters())
+                EXPECT_EQ (normalised (*processor, p->getName (100)), p->getValue()) << p->getName (100);
         }
         else
         {
-            EXPECT_EQ (processor->getCurrentProgram(), 0);
-            if (restored)
-            {
-                EXPECT_FLOAT_EQ (normalised (*processor, "Feedback"), 0.123f);
-            }
-            else
-            {
-                expectDefaults (*processor);
-            }
+            expectProgram (*processor, c.expectedProgram);
         }
     }
 }

@@ -21,12 +21,11 @@ void BaseProcessor::prepareToPlay (double sampleRate, int samplesPerBlock)
     const auto numInputs = getTotalNumInputChannels();
     const auto numOutputs = getTotalNumOutputChannels();
 
-    if (lastSampleRate.load() == 0.0)
-        ignoreProgramChange = true;
-    else if (! OVL::approximatelyEqual (sampleRate, lastSampleRate.load())
-             || samplesPerBlock != lastBlockSize.load()
-             || numInputs != lastNumInputChannels.load()
-             || numOutputs != lastNumOutputChannels.load())
+    if (lastSampleRate.load() != 0.0
+        && (! OVL::approximatelyEqual (sampleRate, lastSampleRate.load())
+            || samplesPerBlock != lastBlockSize.load()
+            || numInputs != lastNumInputChannels.load()
+            || numOutputs != lastNumOutputChannels.load()))
         resendAllParameters = true;
 
     lastSampleRate = sampleRate;
@@ -36,6 +35,20 @@ void BaseProcessor::prepareToPlay (double sampleRate, int samplesPerBlock)
 
     engine->prepareToPlay (sampleRate, samplesPerBlock, numInputs, numOutputs);
     reportEngineLatency();
+
+    // An LV2 host cannot ask for parameter values: it knows only the values the plug-in
+    // sends it. JUCE's LV2 wrapper starts listening after construction and prepares the
+    // plug-in right after, so this is where the host learns the values it starts with.
+    if (wrapperType == wrapperType_LV2)
+        announceParameterValues();
+}
+
+// Tells every listener (the host's wrapper, the editor) each parameter's current value,
+// changed or not.
+void BaseProcessor::announceParameterValues()
+{
+    for (auto* parameter : getParameters())
+        parameter->sendValueChangedMessageToListeners (parameter->getValue());
 }
 
 void BaseProcessor::reportEngineLatency()
@@ -50,7 +63,7 @@ void BaseProcessor::releaseResources() {}
 template <typename Sample>
 void BaseProcessor::runEngine (juce::AudioBuffer<Sample>& buffer)
 {
-    ignoreProgramChange = false;
+    restoredStateUnplayed = false;
     updateParameters();
 
     auto* const* channels = buffer.getArrayOfWritePointers();

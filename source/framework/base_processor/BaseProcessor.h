@@ -151,16 +151,17 @@ private:
     juce::RangedAudioParameter* parameterAt (int index) const;
     int limitProgramIndex (int index) const;
     void appendChildrenForMissingParameters (juce::ValueTree& state) const;
+    void announceParameterValues();
 
     template <typename Sample>
     void runEngine (juce::AudioBuffer<Sample>& buffer);
     template <typename Sample>
     void runEngineBypassed (juce::AudioBuffer<Sample>& buffer, juce::MidiBuffer& midi);
 
-    // Set at construction and by the first preparation: the next setCurrentProgram is
-    // swallowed unless a block is processed first. Hosts select a program while they
-    // set up an instance, and that must not overwrite a state they have just restored.
-    std::atomic<bool> ignoreProgramChange { true };
+    // Set by every accepted state restore, cleared by every processed block. While set,
+    // setCurrentProgram changes nothing: hosts select the program they believe current
+    // while they set up a restored instance, and that must not overwrite the state.
+    std::atomic<bool> restoredStateUnplayed { false };
 
     // Set by a preparation with changed settings: the engine has re-applied its own
     // defaults, so the next poll sends it every parameter.

@@ -27,7 +27,12 @@ int BaseProcessor::limitProgramIndex (int index) const
 
 void BaseProcessor::setCurrentProgram (int index)
 {
-    if (ignoreProgramChange.exchange (false) || numPrograms == 0)
+    if (numPrograms == 0)
+        return;
+
+    // A host that restores a saved state may select again the program it believes
+    // current (which the state does not record) before it plays: the restored values stay.
+    if (restoredStateUnplayed.load())
         return;
 
     currentProgram = limitProgramIndex (index);

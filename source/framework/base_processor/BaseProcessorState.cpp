@@ -80,9 +80,13 @@ void BaseProcessor::setStateInformation (const void* data, int sizeInBytes)
     dropValuesThatAreNotNumbers (restored);
     appendChildrenForMissingParameters (restored);
 
-    // JUCE reconnects the parameters to the new tree; the engine gets the changed values
-    // at the next block.
+    // JUCE reconnects the parameters to the new tree and announces the values that
+    // changed; the engine gets them at the next block. A host may believe other values
+    // than the ones the plug-in held (an LV2 host knows only what it was sent), so every
+    // value is announced.
     parameters.replaceState (restored);
+    restoredStateUnplayed = true;
+    announceParameterValues();
 }
 
 } // namespace OVL
