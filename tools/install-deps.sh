@@ -9,13 +9,13 @@ APT_PACKAGES=(
   build-essential cmake ninja-build pkg-config git
   # libraries the plug-in builds against
   juce-modules-source libeigen3-dev
-  libasound2-dev libfreetype-dev libfontconfig1-dev
+  libasound2-dev libjack-jackd2-dev libfreetype-dev libfontconfig1-dev
   libx11-dev libxcomposite-dev libxcursor-dev libxext-dev libxinerama-dev libxrandr-dev libxrender-dev
   zlib1g-dev libflac-dev libvorbis-dev libogg-dev libpng-dev libjpeg-dev
   # tests and benchmarks
   googletest libgtest-dev libgmock-dev libbenchmark-dev valgrind
   # real hosts and a display for the editor tests
-  lilv-utils liblilv-dev lv2-dev jalv jackd2 xvfb xdotool x11-apps imagemagick
+  lilv-utils liblilv-dev lv2-dev jalv jackd2 ardour xvfb xdotool x11-apps imagemagick
   # typefaces embedded in the editor (Source Sans Pro comes from npm, below)
   fonts-liberation2 fonts-open-sans
 )
