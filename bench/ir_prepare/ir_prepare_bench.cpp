@@ -43,4 +43,4 @@ void prepareSpringResponse (benchmark::State& state)
 }
 } // namespace
 
-BENCHMARK (prepareSpringResponse)->Arg (44100)->Arg (48000)->Arg (96000)->Arg (192000)->Arg (50000)->Arg (48048)->Arg (44056)->Unit (benchmark::kMillisecond);
+BENCHMARK (prepareSpringResponse)->Arg (44100)->Arg (48000)->Arg (88200)->Arg (96000)->Arg (192000)->Arg (50000)->Arg (48048)->Arg (44056)->Unit (benchmark::kMillisecond);
