@@ -152,7 +152,7 @@ void KT650Editor::createTapButton (juce::Rectangle<int> bounds)
         tapAttachment->setValueAsCompleteGesture (tapButton->getState() == juce::Button::buttonDown ? 1.0f : 0.0f);
     };
 
-    addAndMakeVisible (*tapButton);
+    content.addAndMakeVisible (*tapButton);
 }
 
 void KT650Editor::showPowerState (float power)

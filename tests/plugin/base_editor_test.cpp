@@ -106,7 +106,7 @@ TEST_F (BaseEditorTest, BindsByParameterIndexAndReportsHostIndex)
 
     EXPECT_EQ (level->getComponentID(), "Level");
     EXPECT_EQ (onOff->getComponentID(), "Switch");
-    EXPECT_EQ (level->getParentComponent(), &editor);
+    EXPECT_EQ (level->getParentComponent(), &editor.getContent());
     EXPECT_DOUBLE_EQ (level->getValue(), 0.25);
 
     EXPECT_EQ (editor.getControlParameterIndex (*level), 1) << "registered second";
@@ -128,7 +128,7 @@ TEST_F (BaseEditorTest, BarShowsBannerAndSettingsButtons)
 
     int bannerButtons = 0, settingsButtons = 0;
 
-    for (auto* child : editor.getChildren())
+    for (auto* child : editor.getContent().getChildren())
     {
         if (auto* button = dynamic_cast<OVL::ImageButton*> (child))
         {

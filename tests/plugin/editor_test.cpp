@@ -84,7 +84,7 @@ TEST_F (EditorTest, ControlParameterIndexIsTheHostIndex)
     // Everything that is not a bound knob or switch: buttons, meters, photograph, About.
     int unboundChildren = 0;
 
-    for (auto* child : editor->getChildren())
+    for (auto* child : editor->getContent().getChildren())
     {
         if (dynamic_cast<OVL::Knob*> (child) != nullptr || dynamic_cast<OVL::Toggle*> (child) != nullptr)
             continue;
@@ -295,7 +295,8 @@ TEST_F (EditorTest, AboutStripBringsTheAboutPanelForwardAndAClickSendsItBack)
     openEditor();
     editor->setVisible (true); // hit-testing only finds visible components
     auto& about = editor->getAbout();
-    ASSERT_EQ (editor->getIndexOfChildComponent (&about), 0) << "hidden behind the photograph";
+    auto& content = editor->getContent();
+    ASSERT_EQ (content.getIndexOfChildComponent (&about), 0) << "hidden behind the photograph";
     EXPECT_EQ (about.getBounds(), juce::Rectangle<int> (0, 0, 1280, 854));
     EXPECT_EQ (about.getVersionLabel().getPosition(), juce::Point<int> (1140, 15));
 
@@ -309,7 +310,7 @@ TEST_F (EditorTest, AboutStripBringsTheAboutPanelForwardAndAClickSendsItBack)
     EXPECT_NE (editor->getComponentAt (640, 140), strip);
 
     dynamic_cast<juce::Button&> (*strip).onClick();
-    EXPECT_EQ (editor->getChildren().getLast(), &about) << "in front of every control";
+    EXPECT_EQ (content.getChildren().getLast(), &about) << "in front of every control";
     auto* hit = editor->getComponentAt (640, 500);
     EXPECT_TRUE (hit == &about || about.isParentOf (hit)) << "the picture covers the panel";
     EXPECT_NE (editor->getComponentAt (1240, 870), nullptr);
@@ -318,7 +319,7 @@ TEST_F (EditorTest, AboutStripBringsTheAboutPanelForwardAndAClickSendsItBack)
 
     const juce::Point<float> somewhere (300.0f, 300.0f);
     about.mouseUp (kt650test::mouseEvent (about, somewhere, somewhere, juce::ModifierKeys (juce::ModifierKeys::rightButtonModifier), false));
-    EXPECT_EQ (editor->getIndexOfChildComponent (&about), 0) << "any click sends it back";
+    EXPECT_EQ (content.getIndexOfChildComponent (&about), 0) << "any click sends it back";
 }
 
 TEST_F (EditorTest, MetersArePolledEvery41Milliseconds)

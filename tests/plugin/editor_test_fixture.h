@@ -44,7 +44,6 @@ protected:
     OVL::Toggle& toggleAt (int registrationIndex) { return *editor->getToggles()[registrationIndex]; }
 
     ScopedHomeFolder home;
-    ScopedGlobalScaleReset scaleReset;
     OVL::KT650Processor processor;
     std::unique_ptr<OVL::KT650Editor> editor;
 };

@@ -33,6 +33,26 @@ ScopedHomeFolder::~ScopedHomeFolder()
     home.deleteRecursively();
 }
 
+ScopedEnvironmentVariable::ScopedEnvironmentVariable (const char* variableName, const char* value)
+    : name (variableName)
+{
+    if (const auto* old = getenv (variableName))
+        previous = juce::String (old);
+
+    if (value != nullptr)
+        setenv (variableName, value, 1);
+    else
+        unsetenv (variableName);
+}
+
+ScopedEnvironmentVariable::~ScopedEnvironmentVariable()
+{
+    if (previous.has_value())
+        setenv (name.toRawUTF8(), previous->toRawUTF8(), 1);
+    else
+        unsetenv (name.toRawUTF8());
+}
+
 juce::File ScopedHomeFolder::settingsFile() const
 {
     return home.getChildFile (".config/Orvalen/settings.json");

@@ -8,6 +8,7 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <optional>
 #include <sys/types.h>
 
 namespace kt650test
@@ -29,10 +30,16 @@ private:
     juce::File home;
 };
 
-// Restores the global interface scale, which the GUI-size setting changes.
-struct ScopedGlobalScaleReset
+// Sets an environment variable (or, given nullptr, removes it) while alive.
+class ScopedEnvironmentVariable
 {
-    ~ScopedGlobalScaleReset() { juce::Desktop::getInstance().setGlobalScaleFactor (1.0f); }
+public:
+    ScopedEnvironmentVariable (const char* name, const char* value);
+    ~ScopedEnvironmentVariable();
+
+private:
+    juce::String name;
+    std::optional<juce::String> previous;
 };
 
 // Drops the effective user id to "nobody" while alive when the tests run as root, so

@@ -5,12 +5,31 @@
 
 #include "framework/gui/SettingsFile.h"
 
+#include <algorithm>
 #include <sys/stat.h>
 
 namespace
 {
 using kt650test::EditorTest;
 using Menu = OVL::Menu;
+
+// Each GUI size, its scale and the editor's size in a host at 1x, rounded up.
+struct GuiSize
+{
+    Menu::MenuChoice choice;
+    double scale;
+    int width, height;
+};
+
+const GuiSize guiSizes[] = {
+    { Menu::sizeXS, 0.8, 1024, 707 }, { Menu::sizeS, 0.9, 1152, 795 },  { Menu::sizeM, 1.0, 1280, 883 },
+    { Menu::sizeL, 1.1, 1408, 972 },  { Menu::sizeXL, 1.5, 1920, 1325 }, { Menu::sizeXXL, 2.0, 2560, 1766 },
+};
+
+const GuiSize& guiSize (Menu::MenuChoice choice)
+{
+    return *std::find_if (std::begin (guiSizes), std::end (guiSizes), [choice] (const auto& s) { return s.choice == choice; });
+}
 
 class MenuTest : public EditorTest
 {
@@ -33,7 +52,18 @@ protected:
         }
     }
 
-    static float globalScale() { return juce::Desktop::getInstance().getGlobalScaleFactor(); }
+    // The whole interface is drawn at the size's scale: the editor takes the scaled
+    // size, so a host sizes its window to it, while the panel inside keeps its logical
+    // size. JUCE's global scale stays: an LV2 host's window would not follow it.
+    void expectDrawnAt (const GuiSize& size)
+    {
+        EXPECT_DOUBLE_EQ (editor->getDrawnScale(), size.scale);
+        EXPECT_EQ (editor->getBounds(), juce::Rectangle<int> (0, 0, size.width, size.height));
+        EXPECT_EQ (editor->getContent().getBounds(), juce::Rectangle<int> (0, 0, 1280, 883));
+        EXPECT_EQ (editor->getLocalArea (&editor->getContent(), editor->getContent().getLocalBounds()).getRight(),
+                   juce::roundToInt (1280 * size.scale));
+        EXPECT_EQ (juce::Desktop::getInstance().getGlobalScaleFactor(), 1.0f);
+    }
 };
 
 struct SettingsFileCase
@@ -91,8 +121,7 @@ TEST_F (MenuTest, CircularLowXlFileGivesCircularKnobs370PixelsAndScale150)
     openEditor();
 
     expectKnobs (juce::Slider::Rotary, 370);
-    EXPECT_FLOAT_EQ (globalScale(), 1.5f);
-    EXPECT_EQ (editor->getBounds(), juce::Rectangle<int> (0, 0, 1280, 883)) << "the logical size stays";
+    expectDrawnAt (guiSize (Menu::sizeXL));
 }
 
 TEST_F (MenuTest, SettingsFolderInPlaceOfTheFileGivesDefaults)
@@ -101,7 +130,7 @@ TEST_F (MenuTest, SettingsFolderInPlaceOfTheFileGivesDefaults)
     openEditor();
 
     expectKnobs (juce::Slider::RotaryHorizontalVerticalDrag, 215);
-    EXPECT_FLOAT_EQ (globalScale(), 1.0f);
+    expectDrawnAt (guiSize (Menu::sizeM));
 }
 
 TEST_F (MenuTest, UnreadableFileGivesDefaults)
@@ -164,22 +193,84 @@ TEST_F (MenuTest, SettingEffects)
         expectKnobs (juce::Slider::RotaryHorizontalVerticalDrag, pixels);
     }
 
-    const std::pair<Menu::MenuChoice, float> sizes[] = {
-        { Menu::sizeXS, 0.8f }, { Menu::sizeS, 0.9f }, { Menu::sizeM, 1.0f },
-        { Menu::sizeL, 1.1f }, { Menu::sizeXL, 1.5f }, { Menu::sizeXXL, 2.0f },
-    };
-
-    for (const auto& [choice, scale] : sizes)
+    for (const auto& size : guiSizes)
     {
-        menu().setUiSize (choice);
-        EXPECT_FLOAT_EQ (globalScale(), scale);
-        EXPECT_EQ (editor->getBounds(), juce::Rectangle<int> (0, 0, 1280, 883));
+        SCOPED_TRACE (size.scale);
+        menu().setUiSize (size.choice);
+        expectDrawnAt (size);
+
+        editor->setBounds (10, 20, 600, 400);
+        EXPECT_EQ (editor->getBounds(), juce::Rectangle<int> (0, 0, size.width, size.height)) << "a host resize is undone";
     }
 
     menu().setKnobMode (Menu::knobModeCircular);
     expectKnobs (juce::Slider::Rotary, 215);
     menu().setKnobMode (Menu::knobModeLinear);
     expectKnobs (juce::Slider::RotaryHorizontalVerticalDrag, 215);
+}
+
+TEST_F (MenuTest, GuiSizeChoiceResizesEveryOpenEditor)
+{
+    openEditor();
+    OVL::KT650Processor otherProcessor;
+    auto other = std::make_unique<OVL::KT650Editor> (otherProcessor);
+
+    other->getMenu().handleMenuResult (Menu::sizeXXL);
+    expectDrawnAt (guiSize (Menu::sizeXXL));
+    EXPECT_EQ (menu().getUiSize(), Menu::sizeXXL) << "ticked in this window's menu too";
+
+    // What this window writes next keeps the size chosen in the other one.
+    menu().handleMenuResult (Menu::knobModeCircular);
+    EXPECT_EQ (OVL::SettingsFile::read (home.settingsFile()).getProperty ("gui_size", {}).toString(), "xxl");
+
+    other.reset();
+    menu().handleMenuResult (Menu::sizeS);
+    expectDrawnAt (guiSize (Menu::sizeS));
+}
+
+// The desktop's own scale, as GDK_SCALE states it (it takes precedence over what the X
+// server says, so the case holds on any machine), multiplies the GUI size unless the host
+// scales the editor itself.
+TEST_F (MenuTest, DesktopScaleMultipliesTheGuiSizeUnlessTheHostScales)
+{
+    struct Case
+    {
+        const char* gdkScale; // nullptr: not set
+        const char* guiSizeWord;
+        Menu::MenuChoice guiSize;
+        float hostScale;
+        double drawnScale;
+        juce::Rectangle<int> editorBounds;
+        int hostWindowWidth; // the editor as the LV2 and VST3 wrappers measure it
+    };
+
+    const Case cases[] = {
+        { nullptr, "m", Menu::sizeM, 1.0f, 1.0, { 0, 0, 1280, 883 }, 1280 },
+        { "2", "m", Menu::sizeM, 1.0f, 2.0, { 0, 0, 2560, 1766 }, 2560 },
+        { "2", "xs", Menu::sizeXS, 1.0f, 1.6, { 0, 0, 2048, 1413 }, 2048 },
+        { "3", "xxl", Menu::sizeXXL, 1.0f, 6.0, { 0, 0, 7680, 5298 }, 7680 },
+        { "two", "m", Menu::sizeM, 1.0f, 1.0, { 0, 0, 1280, 883 }, 1280 },
+        { "2", "m", Menu::sizeM, 2.0f, 1.0, { 0, 0, 1280, 883 }, 2560 },
+        { "2", "xl", Menu::sizeXL, 2.0f, 1.5, { 0, 0, 1920, 1325 }, 3840 },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String (c.gdkScale) + " " + c.guiSizeWord + " host " + juce::String (c.hostScale));
+        kt650test::ScopedEnvironmentVariable gdkScale ("GDK_SCALE", c.gdkScale);
+        writeSettingsFile (juce::String (R"({"gui_size": ")") + c.guiSizeWord + "\"}");
+        openEditor();
+
+        if (! juce::approximatelyEqual (c.hostScale, 1.0f))
+            editor->setScaleFactor (c.hostScale);
+
+        EXPECT_EQ (menu().getUiSize(), c.guiSize);
+        EXPECT_DOUBLE_EQ (editor->getDrawnScale(), c.drawnScale);
+        EXPECT_EQ (editor->getBounds(), c.editorBounds);
+        EXPECT_EQ (editor->getBoundsInParent().getWidth(), c.hostWindowWidth);
+
+        editor.reset();
+    }
 }
 
 TEST_F (MenuTest, KnobModeLeavesVerticalSlidersAlone)
@@ -341,6 +432,6 @@ TEST_F (MenuTest, AboutItemBringsTheAboutPanelForward)
 {
     openEditor();
     menu().handleMenuResult (Menu::showAbout);
-    EXPECT_EQ (editor->getChildren().getLast(), &editor->getAbout());
+    EXPECT_EQ (editor->getContent().getChildren().getLast(), &editor->getAbout());
 }
 } // namespace

@@ -1,6 +1,7 @@
 #include "framework/gui/BaseEditor.h"
 
 #include "framework/base_processor/BaseProcessor.h"
+#include "framework/gui/DesktopScale.h"
 #include "framework/gui/PluginInfo.h"
 
 #include <CommonBinaryData.h>
@@ -20,29 +21,48 @@ BaseEditor::BaseEditor (BaseProcessor& p)
     const auto photograph = loadImage (PluginBinaryData::Background_png, PluginBinaryData::Background_pngSize);
     baseWidth = photograph.getWidth() / 2;
     baseHeight = photograph.getHeight() / 2 + barHeight;
-    setBounds (0, 0, baseWidth, baseHeight);
 
-    // Clicks on the photograph come to mouseUp, so a right-click anywhere opens the menu.
-    addAndMakeVisible (backgroundImage);
+    // Clicks on the photograph and the bar come to mouseUp, so a right-click anywhere
+    // opens the menu.
+    addAndMakeVisible (content);
+    content.setBounds (0, 0, baseWidth, baseHeight);
+    content.addMouseListener (this, false);
+
+    content.addAndMakeVisible (backgroundImage);
     backgroundImage.addMouseListener (this, false);
     backgroundImage.setImage (photograph);
 
-    addAndMakeVisible (bannerButton);
+    const auto panelHeight = baseHeight - barHeight;
+    backgroundImage.setBounds (0, 0, baseWidth, panelHeight);
+    about.setBounds (0, 0, baseWidth, panelHeight);
+    bannerButton.setBounds (2, baseHeight - 27, 171, 27);
+    settingsButton.setBounds (baseWidth - 46, baseHeight - 28, 23, 27);
+
+    content.addAndMakeVisible (bannerButton);
     bannerButton.setImage (loadImage (CommonBinaryData::banner_png, CommonBinaryData::banner_pngSize), 2);
     bannerButton.onClick = [] { PluginInfo::openHomePage(); };
 
-    addAndMakeVisible (settingsButton);
+    content.addAndMakeVisible (settingsButton);
     settingsButton.setImage (loadImage (CommonBinaryData::settings_png, CommonBinaryData::settings_pngSize), 2);
     settingsButton.onClick = [this] { menu.show(); };
 
     // Placed once here; a product panel may move it over its own photograph.
-    addAndMakeVisible (aboutButton);
+    content.addAndMakeVisible (aboutButton);
     aboutButton.setBounds (115, 105, 75, 75);
     aboutButton.onClick = [this] { showAbout(); };
 
     // Always shown, but hidden behind the photograph until something brings it forward.
-    addAndMakeVisible (about);
+    content.addAndMakeVisible (about);
     about.toBack();
+
+    // An LV2 host built on GTK 3 multiplies the size the editor asks for by its own
+    // scale. JUCE's global scale is the same multiplication for the editor's window, so
+    // window and host agree; the content's scale makes up the rest.
+    if (processor.wrapperType == juce::AudioProcessor::wrapperType_LV2)
+        if (const auto hostUnits = DesktopScale::hostToolkitScale())
+            juce::Desktop::getInstance().setGlobalScaleFactor ((float) *hostUnits);
+
+    updateScale();
 }
 
 BaseEditor::~BaseEditor()
@@ -73,14 +93,92 @@ void BaseEditor::paint (juce::Graphics& g)
 void BaseEditor::resized()
 {
     // The window keeps its size whatever a host asks for: the interface is scaled by
-    // the global GUI size setting instead.
-    setBounds (0, 0, baseWidth, baseHeight);
+    // the GUI size setting instead.
+    setBounds (scaledBounds());
+}
 
-    const auto panelHeight = baseHeight - barHeight;
-    backgroundImage.setBounds (0, 0, baseWidth, panelHeight);
-    about.setBounds (0, 0, baseWidth, panelHeight);
-    bannerButton.setBounds (2, baseHeight - 27, 171, 27);
-    settingsButton.setBounds (baseWidth - 46, baseHeight - 28, 23, 27);
+void BaseEditor::setScaleFactor (float newScale)
+{
+    // The host scales the editor itself (its own HiDPI setting): the desktop's scale is
+    // then the host's business.
+    juce::AudioProcessorEditor::setScaleFactor (newScale);
+    hostScale = newScale;
+    updateScale();
+}
+
+void BaseEditor::setGuiSize (double newGuiSize)
+{
+    guiSize = newGuiSize;
+    updateScale();
+}
+
+void BaseEditor::updateScale()
+{
+    const auto desktop = DesktopScale::readDesktopFacts();
+    const auto& displays = juce::Desktop::getInstance().getDisplays();
+    const auto* display = isShowing() ? displays.getDisplayForRect (getScreenBounds()) : displays.getPrimaryDisplay();
+
+    DesktopScale::EditorScaleInputs inputs;
+    inputs.guiSize = guiSize;
+    inputs.hostScale = hostScale;
+    inputs.desktopScale = desktop.statedScale;
+    inputs.globalScale = juce::Desktop::getInstance().getGlobalScaleFactor();
+    inputs.displayScale = inputs.globalScale;
+    inputs.logicalSize = { baseWidth, baseHeight };
+
+    // Without a screen (a host rendering offline) nothing limits the size.
+    if (display != nullptr)
+    {
+        // JUCE takes the whole screen for usable on Linux; the window manager knows
+        // where its panels are.
+        const auto workArea = desktop.workArea.has_value()
+                                ? display->userArea.getIntersection (displays.physicalToLogical (*desktop.workArea, display))
+                                : juce::Rectangle<int>();
+        inputs.displayScale = display->scale;
+        inputs.usableArea = workArea.isEmpty() ? display->userArea : workArea;
+    }
+
+    drawnScale = DesktopScale::editorScale (inputs);
+    content.setTransform (juce::AffineTransform::scale ((float) drawnScale));
+    setSize (scaledBounds().getWidth(), scaledBounds().getHeight());
+    fitHostWindow();
+}
+
+void BaseEditor::parentSizeChanged()
+{
+    fitHostWindow();
+}
+
+void BaseEditor::fitHostWindow()
+{
+    // The LV2 wrapper's window on the desktop, embedded in the host's.
+    auto* window = getParentComponent();
+
+    if (processor.wrapperType != juce::AudioProcessor::wrapperType_LV2 || window == nullptr || window->getPeer() == nullptr)
+        return;
+
+    // A host built on suil lays its window out in its toolkit's units and sizes the
+    // editor's window to the result as if those were pixels, which they are not at a
+    // toolkit scale above 1x: the editor's size stands.
+    const auto extent = getBoundsInParent().getBottomRight();
+    const auto windowResized = window->getWidth() != extent.x || window->getHeight() != extent.y;
+
+    if (windowResized)
+        window->setSize (extent.x, extent.y);
+
+    // JUCE rewrites the window's size hints whenever it resizes it.
+    if (windowResized || extent != publishedBaseSize)
+    {
+        publishedBaseSize = extent;
+        DesktopScale::publishBaseSize (window->getPeer()->getNativeHandle(), extent);
+    }
+}
+
+juce::Rectangle<int> BaseEditor::scaledBounds() const
+{
+    // Rounded up, so the scaled content is never clipped.
+    const auto scaledLength = [this] (int length) { return (int) std::ceil (length * drawnScale - 1.0e-6); };
+    return { scaledLength (baseWidth), scaledLength (baseHeight) };
 }
 
 int BaseEditor::getControlParameterIndex (juce::Component& control)
@@ -116,7 +214,7 @@ const juce::String& BaseEditor::parameterIdAt (int parameterIndex) const
 void BaseEditor::addKnob (Knob* knob, int parameterIndex)
 {
     knobs.add (knob);
-    addAndMakeVisible (knob);
+    content.addAndMakeVisible (knob);
     knob->setComponentID (parameterIdAt (parameterIndex));
     sliderAttachments.add (new juce::AudioProcessorValueTreeState::SliderAttachment (processor.parameters, knob->getComponentID(), *knob));
 }
@@ -124,7 +222,7 @@ void BaseEditor::addKnob (Knob* knob, int parameterIndex)
 void BaseEditor::addToggle (Toggle* toggle, int parameterIndex)
 {
     toggles.add (toggle);
-    addAndMakeVisible (toggle);
+    content.addAndMakeVisible (toggle);
     toggle->setComponentID (parameterIdAt (parameterIndex));
     buttonAttachments.add (new juce::AudioProcessorValueTreeState::ButtonAttachment (processor.parameters, toggle->getComponentID(), *toggle));
 }
@@ -136,7 +234,7 @@ void BaseEditor::addMeter (Meter* meter, int meterIndex)
     if (slot.get() != meter)
         slot.reset (meter);
 
-    addAndMakeVisible (meter);
+    content.addAndMakeVisible (meter);
     startMeterPoll();
 }
 
@@ -147,7 +245,7 @@ void BaseEditor::addClipLamp (ClipLamp* lamp, int meterIndex)
     if (slot.get() != lamp)
         slot.reset (lamp);
 
-    addAndMakeVisible (lamp);
+    content.addAndMakeVisible (lamp);
     startMeterPoll();
 }
 

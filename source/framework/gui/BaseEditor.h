@@ -16,11 +16,15 @@ namespace OVL
 {
 class BaseProcessor;
 
-// The frame of every product editor: a fixed-size window showing the product's panel
-// photograph, a bottom bar with the maker's banner and the settings button, the
-// settings menu and the About panel. A product panel adds its film-strip controls and
-// meters through addKnob, addToggle and addMeter, which bind them to the processor's
-// parameters and to the engine's meters.
+// The frame of every product editor: a window showing the product's panel photograph,
+// a bottom bar with the maker's banner and the settings button, the settings menu and
+// the About panel. A product panel adds its film-strip controls and meters through
+// addKnob, addToggle and addMeter, which bind them to the processor's parameters and to
+// the engine's meters.
+//
+// Everything lives in `content`, laid out at a fixed logical size and drawn scaled; the
+// editor itself takes the scaled size, so every host sizes its window to the editor
+// like that of any plug-in, whatever its format.
 class BaseEditor : public juce::AudioProcessorEditor,
                    public juce::Timer
 {
@@ -34,6 +38,8 @@ public:
     void mouseUp (const juce::MouseEvent&) override;
     void paint (juce::Graphics&) override;
     void resized() override;
+    void setScaleFactor (float newScale) override;
+    void parentSizeChanged() override;
     int getControlParameterIndex (juce::Component&) override;
     void timerCallback() override;
 
@@ -50,6 +56,15 @@ public:
     // Brings the About panel in front of everything above the bar.
     void showAbout();
 
+    // Draws the interface at `guiSize` times its logical size (the GUI size setting),
+    // times the desktop's scale where neither host nor window system applies it, and
+    // never larger than the usable area of the screen.
+    void setGuiSize (double guiSize);
+
+    // The scale the content is drawn at, and the content at its logical size.
+    double getDrawnScale() const { return drawnScale; }
+    juce::Component& getContent() { return content; }
+
     BaseProcessor& getProcessor() const { return processor; }
     Menu& getMenu() { return menu; }
     About& getAbout() { return about; }
@@ -65,6 +80,8 @@ protected:
     int baseWidth = 0;
     int baseHeight = 0;
 
+    // Parent of every control, at the logical size; the editor scales it.
+    juce::Component content;
     juce::ImageComponent backgroundImage;
     ImageButton settingsButton;
     TransparentButton aboutButton { "TransparentButton" };
@@ -84,6 +101,14 @@ protected:
 private:
     const juce::String& parameterIdAt (int parameterIndex) const;
     void startMeterPoll();
+    void updateScale();
+    juce::Rectangle<int> scaledBounds() const;
+    void fitHostWindow();
+
+    double guiSize = 1.0;
+    double hostScale = 1.0;
+    double drawnScale = 1.0;
+    juce::Point<int> publishedBaseSize;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (BaseEditor)
 };

@@ -6,6 +6,9 @@
 #include "framework/gui/PresetExport.h"
 #include "framework/gui/SettingsFile.h"
 
+#include <algorithm>
+#include <vector>
+
 namespace OVL
 {
 namespace
@@ -70,6 +73,14 @@ const SettingInfo& infoFor (Setting setting)
     return settingInfos[(size_t) setting];
 }
 
+// Every open editor's menu: the GUI size is one setting for all windows of the plug-in
+// in a process, as the settings file is one for all of them.
+std::vector<Menu*>& openMenus()
+{
+    static std::vector<Menu*> menus;
+    return menus;
+}
+
 // The choice a settings file asks for; an unknown word (compared case-sensitively),
 // a missing member or no object at all give the default.
 Menu::MenuChoice choiceFromFile (Setting setting, const juce::var& file)
@@ -90,9 +101,14 @@ Menu::Menu (BaseEditor& owner)
       settings (new juce::DynamicObject()),
       settingsPath (SettingsFile::defaultPath())
 {
+    openMenus().push_back (this);
 }
 
-Menu::~Menu() = default;
+Menu::~Menu()
+{
+    auto& menus = openMenus();
+    menus.erase (std::remove (menus.begin(), menus.end(), this), menus.end());
+}
 
 juce::PopupMenu Menu::createPopupMenu() const
 {
@@ -122,8 +138,10 @@ juce::PopupMenu Menu::createPopupMenu() const
 
 void Menu::show()
 {
-    // The window may close while the menu is open: then the pick goes nowhere.
-    createPopupMenu().showMenuAsync (juce::PopupMenu::Options(),
+    // At the mouse, drawn at the scale of the panel. The window may close while the
+    // menu is open: then the pick goes nowhere.
+    const auto options = juce::PopupMenu::Options().withTargetComponent (&editor.getContent()).withMousePosition();
+    createPopupMenu().showMenuAsync (options,
                                      [safeEditor = juce::Component::SafePointer<BaseEditor> (&editor)] (int result)
                                      {
                                          if (auto* e = safeEditor.getComponent())
@@ -177,9 +195,13 @@ void Menu::applyChoice (MenuChoice choice)
                 knob->setMouseDragSensitivity ((int) c->amount);
             break;
         case Setting::uiSize:
-            uiSize = choice;
-            juce::Desktop::getInstance().setGlobalScaleFactor ((float) c->amount);
-            break;
+            for (auto* menu : openMenus())
+            {
+                menu->uiSize = choice;
+                menu->settings->setProperty (infoFor (c->setting).key, c->fileValue);
+                menu->editor.setGuiSize (c->amount);
+            }
+            return;
     }
 
     settings->setProperty (infoFor (c->setting).key, c->fileValue);

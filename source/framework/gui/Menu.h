@@ -48,8 +48,8 @@ public:
     // What picking an item does. 0 (the menu was dismissed) does nothing.
     void handleMenuResult (int result);
 
-    // Store a choice, apply it to this editor (or, for the size, to every window of
-    // the plug-in) and record it in the settings. They do not write the file.
+    // Store a choice, apply it to this editor (or, for the size, to every open editor
+    // of the plug-in) and record it in the settings. They do not write the file.
     void setKnobMode (MenuChoice choice);
     void setKnobSensitivity (MenuChoice choice);
     void setUiSize (MenuChoice choice);
