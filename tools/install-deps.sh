@@ -15,7 +15,9 @@ APT_PACKAGES=(
   # tests and benchmarks
   googletest libgtest-dev libgmock-dev libbenchmark-dev valgrind
   # real hosts and a display for the editor tests
-  lilv-utils liblilv-dev lv2-dev jalv jackd2 ardour xvfb xdotool x11-apps imagemagick
+  lilv-utils liblilv-dev lv2-dev jalv jackd2 ardour xvfb xdotool x11-apps x11-utils imagemagick
+  # a desktop's scale for the editor tests: XSETTINGS and X resources
+  xsettingsd x11-xserver-utils
   # typefaces embedded in the editor (Source Sans Pro comes from npm, below)
   fonts-liberation2 fonts-open-sans
 )

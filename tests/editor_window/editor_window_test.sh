@@ -26,13 +26,8 @@ cleanup() {
     rm -rf "$work"
 }
 trap cleanup EXIT
+source "$(dirname "$0")/x_session.sh"
 
-passed=0 failed=0
-expect() { # expect DESCRIPTION COMMAND...
-    local what=$1; shift
-    if "$@"; then echo "PASS $what"; passed=$((passed + 1)); else echo "FAIL $what"; failed=$((failed + 1)); fi
-}
-finish() { echo "$passed passed, $failed failed"; [ "$failed" -eq 0 ]; exit $?; }
 # The same, retried for a few seconds: under load a window may draw or a host may hear
 # of a change late. With a screenshot name, that screenshot is taken again each time.
 expect_soon() { # expect_soon DESCRIPTION [--shot NAME] COMMAND...
@@ -46,25 +41,7 @@ expect_soon() { # expect_soon DESCRIPTION [--shot NAME] COMMAND...
     echo "FAIL $what"; failed=$((failed + 1))
 }
 
-# A private X server on a display number nobody uses.
-display=
-for n in $(seq $((100 + $$ % 400)) $((110 + $$ % 400))); do
-    [ -e "/tmp/.X$n-lock" ] && continue
-    Xvfb ":$n" -screen 0 1600x1000x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
-    xvfb=$!
-    for _ in $(seq 50); do
-        DISPLAY=":$n" xdotool getdisplaygeometry >/dev/null 2>&1 && { display=":$n"; break; }
-        kill -0 "$xvfb" 2>/dev/null || break
-        sleep 0.1
-    done
-    if [ -n "$display" ]; then
-        pids+=("$xvfb")
-        break
-    fi
-    kill "$xvfb" 2>/dev/null
-    wait "$xvfb" 2>/dev/null
-done
-export DISPLAY="$display"
+start_x 1600x1000
 if [ -z "$DISPLAY" ]; then
     echo "SKIP: Xvfb could not start: $(cat "$work/xvfb.log" 2>/dev/null | tail -1)"
     exit 77
@@ -79,8 +56,6 @@ else
     "$host" editor --format "$mode" "$target" >"$log" 2>&1 &
 fi
 pids+=($!)
-
-shot() { xwd -root -silent | convert xwd:- "$1"; }
 
 # The editor is wherever its window was put: find the panel photograph on the screen.
 EX= EY=

@@ -1,7 +1,8 @@
 // kt650-screen-check: judges screenshots of the KT-650 editor against the panel art.
 //
-//   kt650-screen-check locate SHOT.png PHOTO.png
-//       finds the editor in a screenshot; prints "X Y" of its top-left corner
+//   kt650-screen-check locate SHOT.png PHOTO.png [SCALE]
+//       finds the editor drawn at SCALE (default 1) in a screenshot; prints "X Y" of
+//       its top-left corner
 //   kt650-screen-check shows SHOT.png X Y ART.png...
 //       prints the number (1-based) of the art the panel at (X, Y) looks most like
 //   kt650-screen-check differs SHOT1.png SHOT2.png X Y W H
@@ -33,6 +34,13 @@ juce::Image halved (const juce::Image& art)
     return art.rescaled (art.getWidth() / 2, art.getHeight() / 2, juce::Graphics::highResamplingQuality);
 }
 
+// Art stored at twice its displayed size, as the editor draws it at `scale`.
+juce::Image atScale (const juce::Image& art, double scale)
+{
+    return art.rescaled (juce::roundToInt (art.getWidth() * scale / 2), juce::roundToInt (art.getHeight() * scale / 2),
+                         juce::Graphics::highResamplingQuality);
+}
+
 int channelDifference (juce::Colour a, juce::Colour b)
 {
     return std::abs (a.getRed() - b.getRed()) + std::abs (a.getGreen() - b.getGreen()) + std::abs (a.getBlue() - b.getBlue());
@@ -44,8 +52,8 @@ double medianDifference (const juce::Image& shot, int x, int y, const juce::Imag
 {
     std::vector<int> differences;
 
-    for (int py = step / 2; py < panelHeight; py += step)
-        for (int px = step / 2; px < panelWidth; px += step)
+    for (int py = step / 2; py < panel.getHeight(); py += step)
+        for (int px = step / 2; px < panel.getWidth(); px += step)
             differences.push_back (channelDifference (shot.getPixelAt (x + px, y + py), panel.getPixelAt (px, py)));
 
     std::nth_element (differences.begin(), differences.begin() + (long) differences.size() / 2, differences.end());
@@ -63,29 +71,39 @@ double meanDifference (const juce::Image& a, const juce::Image& b, juce::Rectang
     return total / (3.0 * area.getWidth() * area.getHeight());
 }
 
+// The position in `shot` where `panel` differs least, searched exhaustively on a grid
+// of `stride`, then pixel by pixel around the best candidate.
+juce::Point<int> bestPosition (const juce::Image& shot, const juce::Image& panel, juce::Rectangle<int> within, int stride, int sampleStep)
+{
+    juce::Point<int> best = within.getPosition();
+    double bestDifference = std::numeric_limits<double>::max();
+    const auto lastX = juce::jmin (within.getRight(), shot.getWidth() - panel.getWidth());
+    const auto lastY = juce::jmin (within.getBottom(), shot.getHeight() - panel.getHeight());
+
+    for (int y = juce::jmax (0, within.getY()); y <= lastY; y += stride)
+        for (int x = juce::jmax (0, within.getX()); x <= lastX; x += stride)
+            if (const auto d = medianDifference (shot, x, y, panel, sampleStep); d < bestDifference)
+                bestDifference = d, best = { x, y };
+
+    return best;
+}
+
 int locate (const juce::StringArray& args)
 {
     const auto shot = load (args[1]);
-    const auto panel = halved (load (args[2]));
+    const auto scale = args.size() > 3 ? args[3].getDoubleValue() : 1.0;
+    const auto photo = load (args[2]);
+    const auto panel = atScale (photo, scale).getClippedImage ({ juce::roundToInt (panelWidth * scale), juce::roundToInt (panelHeight * scale) });
 
-    if (shot.getWidth() < panelWidth || shot.getHeight() < panelHeight || panel.getWidth() < panelWidth)
+    if (scale <= 0.0 || shot.getWidth() < panel.getWidth() || shot.getHeight() < panel.getHeight())
         return 1;
 
-    // Coarse search on a sparse grid, then the best candidate's neighbourhood in detail.
-    juce::Point<int> best;
-    double bestDifference = std::numeric_limits<double>::max();
-
-    for (int y = 0; y <= shot.getHeight() - panelHeight; ++y)
-        for (int x = 0; x <= shot.getWidth() - panelWidth; ++x)
-            if (const auto d = medianDifference (shot, x, y, panel, 97); d < bestDifference)
-                bestDifference = d, best = { x, y };
-
-    const auto coarse = best;
-
-    for (int y = std::max (0, coarse.y - 3); y <= std::min (shot.getHeight() - panelHeight, coarse.y + 3); ++y)
-        for (int x = std::max (0, coarse.x - 3); x <= std::min (shot.getWidth() - panelWidth, coarse.x + 3); ++x)
-            if (const auto d = medianDifference (shot, x, y, panel, 23); d < bestDifference || (x == coarse.x && y == coarse.y))
-                bestDifference = d, best = { x, y };
+    // A coarse search on quarter-size images, then the neighbourhood at full size.
+    constexpr int reduction = 4;
+    const auto smallShot = shot.rescaled (shot.getWidth() / reduction, shot.getHeight() / reduction, juce::Graphics::mediumResamplingQuality);
+    const auto smallPanel = atScale (photo, scale / reduction).getClippedImage ({ panel.getWidth() / reduction, panel.getHeight() / reduction });
+    const auto coarse = bestPosition (smallShot, smallPanel, smallShot.getBounds(), 1, juce::jmax (7, smallPanel.getWidth() / 24)) * reduction;
+    const auto best = bestPosition (shot, panel, juce::Rectangle<int> (coarse.x - 6, coarse.y - 6, 13, 13), 1, juce::roundToInt (23 * scale));
 
     const auto difference = medianDifference (shot, best.x, best.y, panel, 7);
     std::cout << best.x << " " << best.y << std::endl;
@@ -149,7 +167,7 @@ int main (int argc, char* argv[])
 
     const auto command = args[0];
 
-    if (command == "locate" && args.size() == 3)
+    if (command == "locate" && (args.size() == 3 || args.size() == 4))
         return locate (args);
     if (command == "shows" && args.size() >= 5)
         return shows (args);
