@@ -9,6 +9,7 @@
 #include "framework/dsp/ResamplingFIR.h"
 #include "framework/dsp/Saturation.h"
 #include "framework/dsp/SineLfo.h"
+#include "product/Parameters.h"
 
 #include <array>
 #include <atomic>
@@ -54,7 +55,7 @@ public:
     virtual int gcd (int a, int b);
     virtual void changeIRsampleRate();
 
-    // The engine's own defaults for every parameter copy and target.
+    // Every parameter at its default, applied.
     void setDefaultParameters();
     // Tape update: treble and hiss filters, head delay targets, flutter rate; may move
     // the "Repeat R" control (tap tempo, sync).
@@ -66,9 +67,9 @@ public:
     // Host tempo in beats per minute, written by the processor before every block.
     double hostTempo = 120.0;
 
-    // Restarts the noise generator (hiss, dropouts, and the flutter phases drawn at the
-    // next preparation with new settings) from a given state, for reproducible renders.
-    // The engine seeds itself from the millisecond counter at construction.
+    // Restarts the noise generator (hiss and dropouts) from a given state, for
+    // reproducible renders. The engine seeds itself from the millisecond counter at
+    // construction.
     void seedRandom (std::uint32_t value) noexcept;
 
     //==============================================================================
@@ -130,6 +131,8 @@ private:
         bool step() noexcept;
         // Every current value to its target.
         void settle() noexcept;
+        // The values one index takes over the next n steps, as step() will make them.
+        void glide (int index, int n, double* values) const noexcept;
         DSP::BiquadCoefficients currentCoefficients (int first) const noexcept;
 
     private:
@@ -177,6 +180,12 @@ private:
     // Lifecycle (DspLifecycle.cpp).
     void rebuild();
     void reset();
+    // Heads at their delay targets and every smoothed value at its target, from the
+    // current settings: how the first block after a preparation starts.
+    void startAtCurrentSettings();
+    // Every parameter value received so far applied again (after a rebuild, whose rate
+    // changes what they map to).
+    void applyParameterValues();
     void arrangeOversamplingFilters();
     void prepareImpulseResponse();
     bool isPrepared() const noexcept { return oversampling > 0; }
@@ -232,6 +241,12 @@ private:
     SmoothedValues smoothed;
     Frame currentFrame {}; // the smoothed values' current values, see updateFrame()
 
+    // The plain value of every parameter as last received: the engine's sound is a
+    // function of these alone.
+    std::array<float, KT650::numParameters> parameterValues {};
+    // Set by every preparation: the next block starts at the current settings.
+    bool startPending = false;
+
     // Parameter copies and flags.
     std::atomic<bool> powerOn { true };
     double dryLevel = 0.0;
@@ -242,7 +257,6 @@ private:
     float repeatRate = 0.0f;
     float tapeTreble = 0.0f;
     std::array<float, numHeads> headPosition {};
-    float tapeBass = 0.0f;
     bool syncOn = false;
     bool dropoutsOn = false;
     int dropoutThresholdN = 0;
@@ -264,7 +278,7 @@ private:
     int wowLength = 0;
 
     // Oscillators. The three flutter oscillators share one clock and frequency and differ
-    // only by their random phases, so their sum is one sinusoid: W = 1.5 + 0.5 *
+    // only by their fixed phases, so their sum is one sinusoid: W = 1.5 + 0.5 *
     // (sin(theta) * sum of cos(phase) + cos(theta) * sum of sin(phase)).
     DSP::SineLfo hum;
     DSP::SineLfo flutter;
@@ -330,6 +344,7 @@ private:
     std::array<std::vector<double>, maxChannels> inputCopy;
     std::array<std::vector<float>, maxChannels> reverbInput;
     std::array<std::vector<float>, maxChannels> reverbOutput;
+    std::vector<double> reverbInputGain; // the smoothed input gain of each base sample
 
     // Spring reverb.
     std::vector<float> workingImpulseResponse;

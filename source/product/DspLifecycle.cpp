@@ -52,6 +52,13 @@ KT650Dsp::KT650Dsp (BaseProcessor& owner) : BaseDsp (owner)
 {
     randomState = DSP::seedFrom (juce::Time::getMillisecondCounter());
     latency = dryDelayLength;
+
+    for (const double phase : { 1.5 * pi - flutterPhaseSpread, 1.5 * pi, 1.5 * pi + flutterPhaseSpread })
+    {
+        flutterCosineSum += std::cos (phase);
+        flutterSineSum += std::sin (phase);
+    }
+
     setDefaultParameters();
 }
 
@@ -61,52 +68,16 @@ void KT650Dsp::releaseResources() {}
 
 void KT650Dsp::setDefaultParameters()
 {
-    using S = SmoothedValues;
+    for (const auto& info : KT650::PARAMETERS)
+        parameterValues[(size_t) info.index] = info.defaultValue;
+    applyParameterValues();
+}
 
-    powerOn.store (true, std::memory_order_relaxed);
-    smoothed.set (S::powerGain, 1.0);
-    smoothed.set (S::inputGain, 1.0);
-    smoothed.set (S::noiseFloor, (double) 0.05f); // the engine's own floor, below the control's default
-    smoothed.set (S::wowDepth, 0.0);
-
-    dryLevel = 0.5;
-    dryMute = 0.0f;
-    smoothed.set (S::dryGain, 0.5559042572704036); // -5.1 dB
-    smoothed.set (S::recordSend, 1.0);
-
-    syncOn = false;
-    smoothed.set (S::dryPreampMix, 0.0);
-
-    repeatRate = tapeTreble = 0.5f;
-    headPosition.fill (0.5f);
-    setTape();
-
-    mode = 0;
-    headLevel.fill (0.5f);
-    reverbVolume = 0.0f;
-    setReverb();
-
-    for (int head = 0; head < numHeads; ++head)
-    {
-        smoothed.set (S::headPan + head * maxChannels, 0.7071067811865476); // cos(pi / 4)
-        for (int ch = 1; ch < maxChannels; ++ch)
-            smoothed.set (S::headPan + head * maxChannels + ch, 0.7071067811865475); // sin(pi / 4)
-    }
-
-    smoothed.set (S::motorRate, isPrepared() ? 0.6125 * 44100.0 / (oversampling * sampleRate) : 0.0);
-
-    smoothed.set (S::feedback, 0.125);
-    smoothed.set (S::echoVolume, 0.5);
-    smoothed.set (S::outputReciprocalGain, 0.5623413251903491); // +5 dB
-    smoothed.set (S::outputOn, 1.0);
-    smoothed.set (S::headroom, 0.36000000000000004);
-
-    setTapeBass (tapeBass); // the copy starts at 0: a 10 Hz high-pass
-    setShelf (S::bassShelf, bassShelfHz, 0.5);
-    setShelf (S::trebleShelf, trebleShelfHz, 0.5);
-
-    dropoutsOn = false;
-    dropoutThresholdN = 60;
+void KT650Dsp::applyParameterValues()
+{
+    for (int index = 0; index < KT650::numParameters; ++index)
+        if (index != KT650::tapTempo) // a tap is an event, not a setting
+            parameterChanged (index, parameterValues[(size_t) index]);
 }
 
 void KT650Dsp::prepareToPlay (double newSampleRate, int newMaxBlockSize, int newNumInputChannels, int newNumOutputChannels)
@@ -178,13 +149,6 @@ void KT650Dsp::rebuild()
     wowDelay.realloc (numChannels, wowLength + 1);
 
     flutter.timeStep = 1.0 / C;
-    flutterCosineSum = flutterSineSum = 0.0;
-    for (int k = 0; k < 3; ++k)
-    {
-        const double phase = 2.0 * pi * (0.5 * DSP::frand (randomState) + 0.5);
-        flutterCosineSum += std::cos (phase);
-        flutterSineSum += std::sin (phase);
-    }
 
     saturation.fill();
 
@@ -212,6 +176,7 @@ void KT650Dsp::rebuild()
         reverbInput[(size_t) ch].assign ((size_t) blockCapacity, 0.0f);
         reverbOutput[(size_t) ch].assign ((size_t) blockCapacity, 0.0f);
     }
+    reverbInputGain.assign ((size_t) blockCapacity, 0.0);
 
     headBlockSize = nextPowerOfTwo (std::min (maxBlockSize, largestPiece));
     tailBlockSize = headBlockSize <= 4096 ? 8192 : 2 * headBlockSize;
@@ -232,7 +197,8 @@ void KT650Dsp::rebuild()
 
     tapeDesigns = {}; // worked out for the old rate
     headTargets = {};
-    setDefaultParameters();
+    // What the settings map to depends on the rate: the same settings, mapped again.
+    applyParameterValues();
 }
 
 void KT650Dsp::arrangeOversamplingFilters()
@@ -281,9 +247,6 @@ void KT650Dsp::changeIRsampleRate()
 
 void KT650Dsp::reset()
 {
-    smoothed.settle();
-    updateFrame();
-
     hum.resetClocks();
     dropoutClock.resetClocks();
     flutter.resetClocks();
@@ -295,9 +258,32 @@ void KT650Dsp::reset()
     tapeLoops.clear();
 
     filterStates = {};
+    feedback.fill (0.0);
+    dropoutCounter.fill (0.0);
     dropoutActive = false;
     meterX1 = meterX2 = meterY1 = meterY2 = 0.0;
     meterValue.store (0.0, std::memory_order_relaxed);
+
+    // Settings that reach the engine between now and the first block (a host restoring a
+    // project, a program chosen, every parameter sent again) take effect at once there too.
+    startAtCurrentSettings();
+    startPending = true;
+}
+
+void KT650Dsp::startAtCurrentSettings()
+{
+    if (! isPrepared())
+        return;
+    setTape();
+    for (int head = 0; head < numHeads; ++head)
+    {
+        auto& ramp = ramps[(size_t) head];
+        ramp.position = ramp.target;
+        ramp.arrived = true;
+        smoothed.set (SmoothedValues::headDelay + head, ramp.target);
+    }
+    smoothed.settle();
+    updateFrame();
 }
 
 //==============================================================================

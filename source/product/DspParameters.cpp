@@ -31,6 +31,17 @@ double toneGain (double value)
 {
     return std::pow (10.0, (12.0 * value - 6.0) / 20.0);
 }
+
+// "Floor" and "Tape Bass" rest at their defaults with the machine's own quiet floor and
+// lowest tape-bass cut-off (10 Hz, the control's bottom): the sound every new instance and
+// every factory program has had. Anywhere else they follow their tapers.
+constexpr double restingNoiseFloor = (double) 0.05f;
+constexpr double restingTapeBass = 0.0;
+
+bool isAtDefault (KT650::Parameter index, double value)
+{
+    return std::abs (value - KT650::defaultValueOf (index)) < BaseProcessor::parameterChangeThreshold;
+}
 } // namespace
 
 void KT650Dsp::parameterChanged (int index, float value)
@@ -42,6 +53,8 @@ void KT650Dsp::parameterChanged (int index, float value)
 
     using S = SmoothedValues;
     const double v = value;
+    if (index >= 0 && index < KT650::numParameters)
+        parameterValues[(size_t) index] = value;
 
     switch (index)
     {
@@ -53,7 +66,7 @@ void KT650Dsp::parameterChanged (int index, float value)
             smoothed.set (S::inputGain, decibelTaper (TAPEVOLDB, v));
             break;
         case KT650::floorLevel:
-            smoothed.set (S::noiseFloor, v);
+            smoothed.set (S::noiseFloor, isAtDefault (KT650::floorLevel, v) ? restingNoiseFloor : v);
             break;
         case KT650::wowFlutter:
             setWowFlutter (v);
@@ -133,7 +146,7 @@ void KT650Dsp::parameterChanged (int index, float value)
             break;
         }
         case KT650::tapeBass:
-            setTapeBass (v);
+            setTapeBass (isAtDefault (KT650::tapeBass, v) ? restingTapeBass : v);
             break;
         case KT650::tapeTreble:
             tapeTreble = value;
@@ -165,7 +178,6 @@ void KT650Dsp::setWowFlutter (double value)
 
 void KT650Dsp::setTapeBass (double value)
 {
-    tapeBass = (float) value;
     if (isPrepared())
         smoothed.setCoefficients (SmoothedValues::tapeBassHighPass,
                                   DSP::highPass (DSP::taperLookup (TAPEBASSPOT, 1.0 - value), processingRate, 1.0));
@@ -268,6 +280,15 @@ void KT650Dsp::SmoothedValues::settle() noexcept
     current = target;
     moving.fill (false);
     numMoving = 0;
+}
+
+void KT650Dsp::SmoothedValues::glide (int index, int n, double* values) const noexcept
+{
+    // The arithmetic of step(): a value that stood still stays where it stood.
+    double v = current[(size_t) index];
+    const double t = target[(size_t) index];
+    for (int i = 0; i < n; ++i)
+        values[i] = v = v + (t - v) * k;
 }
 
 void KT650Dsp::SmoothedValues::setCoefficients (int first, const DSP::BiquadCoefficients& c) noexcept

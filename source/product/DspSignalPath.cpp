@@ -60,20 +60,27 @@ void KT650Dsp::process (int numSamples, const Sample* const* input, Sample* cons
     // Decaying echoes would otherwise reach subnormal numbers, which are slow on most CPUs.
     const juce::ScopedNoDenormals noDenormals;
 
+    if (startPending)
+    {
+        startPending = false;
+        startAtCurrentSettings();
+    }
+
     // A host block longer than the prepared maximum is processed in pieces.
     for (int start = 0; start < numSamples; start += blockCapacity)
     {
         const int n = std::min (blockCapacity, numSamples - start);
 
         // Read the whole piece before writing any of it: input and output may be the same
-        // arrays. The reverb hears the input at the input gain of the piece's start.
-        const double inputGain = smoothed.current[SmoothedValues::inputGain];
+        // arrays. The reverb hears the input at the input gain the tape path has at each
+        // sample, so a moving "In vol" glides into the spring as it does onto the tape.
+        smoothed.glide (SmoothedValues::inputGain, n, reverbInputGain.data());
         for (int ch = 0; ch < numChannels; ++ch)
             for (int i = 0; i < n; ++i)
             {
                 const double x = sanitise ((double) input[ch][start + i]);
                 inputCopy[(size_t) ch][(size_t) i] = x;
-                reverbInput[(size_t) ch][(size_t) i] = (float) (x * inputGain);
+                reverbInput[(size_t) ch][(size_t) i] = (float) (x * reverbInputGain[(size_t) i]);
             }
 
         renderBlock (n);

@@ -77,7 +77,13 @@ inline constexpr double meterLowPassQ = 0.9;                    // alpha = sin w
 inline constexpr double dropoutClockHz = 4.0;
 inline constexpr double dropoutThreshold = 0.95;                // clock crest that advances the counter
 inline constexpr double dropoutFloorHz = 10.0;                  // where a dropout closes the treble
-inline constexpr double flutterHzPerRepeatRate = 6.32;
+// The flutter runs at 1.58 Hz at the middle repeat rate (0.5), in proportion to the tape
+// speed (repeat rate + 0.5), at every sample rate.
+inline constexpr double flutterHzPerRepeatRate = 1.58;
+// The three flutter oscillators sit at phases 3 pi / 2 and 3 pi / 2 +- this spread, so
+// their sum swings by 1 + 2 cos(spread) = 2.273: the mean swing of three phases drawn at
+// random from [pi, 2 pi), and the same in every instance.
+inline constexpr double flutterPhaseSpread = 0.8807471019649965;
 
 // Delays, in milliseconds.
 inline constexpr double minimumBaseDelayMs = 10.0;

@@ -76,7 +76,7 @@ void KT650Dsp::setTape()
     }
     smoothed.set (S::head1Active, headTargets.samples[0] > 0.0 ? 1.0 : 0.0);
 
-    smoothed.set (S::flutterFrequency, flutterHzPerRepeatRate * (rr + 0.5) / oversampling);
+    smoothed.set (S::flutterFrequency, flutterHzPerRepeatRate * (rr + 0.5));
 
     // Show the delay actually used (tap tempo, sync) on the "Repeat R" control.
     if (headTargets.baseDelayMs != potDelayMs)

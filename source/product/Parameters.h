@@ -108,6 +108,15 @@ inline constexpr std::array<ParameterInfo, numParameters> PARAMETERS { {
     { tapTempo, "Tap Tempo", Display::fraction, 0.0f },
 } };
 
+// The default of the parameter the engine knows by `index`.
+constexpr float defaultValueOf (Parameter index)
+{
+    for (const auto& info : PARAMETERS)
+        if (info.index == index)
+            return info.defaultValue;
+    return 0.0f;
+}
+
 constexpr bool isChoice (Display display)
 {
     return display == Display::onOff || display == Display::send || display == Display::dryPath || display == Display::mode;

@@ -189,13 +189,16 @@ TEST (EngineLifecycle, PreparingAgainUnchangedKeepsParametersAndReverbButClearsT
     EXPECT_GT (echoPeakContinuous, 5.0 * echoPeakReprepared);
 }
 
-TEST (EngineLifecycle, PreparingWithNewSettingsRestoresTheDefaults)
+TEST (EngineLifecycle, PreparingWithNewSettingsKeepsTheSettingsAndStartsAtThem)
 {
     EngineRig rig (48000.0);
     rig.set (P::h1Pos, 1.0f);
     EXPECT_NEAR (rig.engine.getHeadDelayTargetMs (0), 1010.0, 1e-9);
 
-    rig.engine.prepareToPlay (48000.0, 1024, 1, 1);
-    EXPECT_NEAR (rig.engine.getHeadDelayTargetMs (0), 505.0, 1e-9);
-    EXPECT_NEAR (rig.engine.getHeadDelayMs (0), 505.0, 0.01);
+    for (const double rate : { 48000.0, 96000.0 })
+    {
+        rig.engine.prepareToPlay (rate, 1024, 1, 1);
+        EXPECT_NEAR (rig.engine.getHeadDelayTargetMs (0), 1010.0, 1e-9) << rate;
+        EXPECT_NEAR (rig.engine.getHeadDelayMs (0), 1010.0, 1e-9) << rate;
+    }
 }

@@ -1,5 +1,4 @@
-// The engine inside the real processor: the host tempo it is handed and the engine's own
-// defaults that differ from the parameters' ("Floor").
+// The engine inside the real processor: the host tempo it is handed.
 #include "ProcessorFixture.h"
 #include "engine_rig.h"
 
@@ -52,28 +51,4 @@ TEST (EngineInProcessor, SyncFollowsTheHostTempo)
     EXPECT_NEAR (engine.getHeadDelayTargetMs (1), 900.0, 1e-9);  // 3/2 beats
     EXPECT_NEAR (engine.getHeadDelayTargetMs (2), 1200.0, 1e-9); // 1350 is nearer 2 beats than 8/3
     EXPECT_FLOAT_EQ (kt650test::normalised (processor, "Repeat R"), (1000.0f - 450.0f) / 990.0f);
-}
-
-TEST (EngineInProcessor, FloorKeepsTheEngineDefaultUntilTheControlMoves)
-{
-    // The engine starts with a noise floor of 0.05 while the control's default is 0.5; the
-    // control reaches the engine only once it moves away from its default.
-    auto tapeNoise = [] (bool moveFloor) {
-        OVL::KT650Processor processor;
-        processor.setPlayConfigDetails (2, 2, 48000.0, 480);
-        processor.prepareToPlay (48000.0, 480);
-        kt650test::setNormalised (processor, "Dry Mute", 1.0f);
-        if (moveFloor)
-        {
-            kt650test::setNormalised (processor, "Floor", 0.6f);
-            render (processor, 1, 480);
-            kt650test::setNormalised (processor, "Floor", 0.5f);
-        }
-        // The hiss and hum recorded from the start are heard from the first echo on.
-        const auto out = render (processor, 100, 480);
-        return out.getRMSLevel (0, 30000, 18000);
-    };
-    const double engineDefault = tapeNoise (false), controlDefault = tapeNoise (true);
-    EXPECT_GT (engineDefault, 0.0);
-    EXPECT_NEAR (controlDefault / engineDefault, 10.0, 1.5); // 0.5 / 0.05
 }

@@ -96,6 +96,7 @@ TEST (EngineTiming, MotorMovesHeadsAtTheRateOfMotorAcc)
         EngineRig rig (c.rate);
         rig.set (P::motorAcc, c.motor);
         rig.settle();
+        rig.render (rig.silence (rig.blockSize)); // changes before the first block apply at once
         rig.set (P::h1Pos, 1.0f);
         rig.render (rig.silence (rig.samples (c.moveMs / c.msPerSecond)));
         // The smoother lags a steady sweep by its 50 ms time constant.

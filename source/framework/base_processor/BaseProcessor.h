@@ -163,8 +163,8 @@ private:
     // while they set up a restored instance, and that must not overwrite the state.
     std::atomic<bool> restoredStateUnplayed { false };
 
-    // Set by a preparation with changed settings: the engine has re-applied its own
-    // defaults, so the next poll sends it every parameter.
+    // Set by a preparation with changed settings: the next poll sends the engine every
+    // parameter again.
     bool resendAllParameters = false;
 
     std::array<std::atomic<float>*, maxParameters> rawParameterValues {};
