@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <regex>
 #include <unistd.h>
 
 namespace
@@ -131,6 +132,11 @@ TEST_F (RenderTool, RefusesBadArgumentsWithAClearMessage)
         { { "--set", "Mode=H4", "in.wav", "out.wav" }, 2, "\"Mode\" is one of H1, H2, H3, H2+H3" },
         { { "--set", "Feedback=norm:1.5", "in.wav", "out.wav" }, 2, "a normalised value is a number from 0 to 1" },
         { { "--set", "Feedback=norm:-0.5", "in.wav", "out.wav" }, 2, "a normalised value is a number from 0 to 1" },
+        { { "--at", "1" }, 2, "--at needs a time and a setting" },
+        { { "--at", "soon", "Feedback=10dB", "in.wav", "out.wav" }, 2, "--at takes seconds" },
+        { { "--at", "0.01", "Feedback", "in.wav", "out.wav" }, 2, "--at takes a time and \"Parameter ID=value\"" },
+        { { "--at", "0.01", "Volume=3", "in.wav", "out.wav" }, 2, "--at 0.01: no parameter \"Volume\"" },
+        { { "--at", "9", "Feedback=10dB", "--tail", "1", "in.wav", "out.wav" }, 2, "--at 9: the render ends at 1.100 s" },
         { { "--program", "Nope", "in.wav", "out.wav" }, 2, "no program \"Nope\". The programs are:" },
         { { "--program", "10", "in.wav", "out.wav" }, 2, "no program \"10\"" },
         { { "in.wav", "out.mp3" }, 2, "cannot write \".mp3\" files; name the output .wav, .aiff or .flac" },
@@ -255,12 +261,12 @@ TEST_F (RenderTool, RendersAFileWithSettingsIntoEachFormat)
 
 TEST_F (RenderTool, WithPowerOffTheOutputIsTheInputInTime)
 {
-    // The plug-in's latency is compensated, so with the unit switched off (and the
-    // switch's fade over during the settle time) the output is the input itself.
+    // The plug-in's latency is compensated, so with the unit switched off from the start
+    // the output is the input itself.
     writeWav ("in.wav", 2, 48000.0, 9600);
     ASSERT_TRUE (file ("out.wav").replaceWithText ("an older render"));
 
-    const auto result = run ({ "in.wav", "out.wav", "--set", "Power=Off", "--tail", "0.1", "--settle", "1" });
+    const auto result = run ({ "in.wav", "out.wav", "--set", "Power=Off", "--tail", "0.1" });
     ASSERT_EQ (result.exitCode, 0) << result.output;
 
     const auto input = read ("in.wav");
@@ -277,4 +283,47 @@ TEST_F (RenderTool, WithPowerOffTheOutputIsTheInputInTime)
         }
 
     EXPECT_LT (deviation, 1.0e-5);
+}
+
+TEST_F (RenderTool, AutomationActsFromItsSampleWhateverTheBlockSize)
+{
+    // "Power" off at 0.25 s: the unit processes input sample 12,000 on with the switch
+    // moving, which the output shows from the sample processed with it, 32 samples of
+    // latency before the input's own 0.25 s in the aligned output. No hiss: its noise
+    // differs from run to run.
+    writeWav ("in.wav", 1, 48000.0, 24000);
+    const int changeAt = 12000, latency = 32;
+
+    auto render = [&] (const juce::String& name, const juce::StringArray& extra) {
+        juce::StringArray args { "in.wav", name, "--tail", "0.1", "--set", "Floor=0dB" };
+        args.addArray (extra);
+        const auto result = run (args);
+        EXPECT_EQ (result.exitCode, 0) << result.output;
+        return read (name).samples;
+    };
+    const auto plain = render ("plain.wav", {});
+    const auto automated = render ("automated.wav", { "--at", "0.25", "Power=Off", "--block", "512" });
+    const auto otherBlocks = render ("blocks.wav", { "--block", "100", "--at", "0.25", "Power=Off" });
+
+    ASSERT_EQ (automated.getNumSamples(), plain.getNumSamples());
+    int firstDifference = -1;
+    for (int i = 0; i < plain.getNumSamples() && firstDifference < 0; ++i)
+        if (automated.getSample (0, i) != plain.getSample (0, i))
+            firstDifference = i;
+    EXPECT_EQ (firstDifference, changeAt - latency);
+
+    ASSERT_EQ (otherBlocks.getNumSamples(), automated.getNumSamples());
+    for (int i = 0; i < automated.getNumSamples(); ++i)
+        ASSERT_EQ (otherBlocks.getSample (0, i), automated.getSample (0, i)) << i;
+}
+
+TEST_F (RenderTool, TimingReportsTheRealTimeFactorAndTheWorstBlock)
+{
+    writeWav ("in.wav", 2, 48000.0, 4800);
+    const auto result = run ({ "in.wav", "out.wav", "--tail", "0.2", "--timing" });
+    ASSERT_EQ (result.exitCode, 0) << result.output;
+    EXPECT_TRUE (std::regex_search (result.output.toStdString(),
+                                    std::regex ("timing: real-time factor [0-9]+\\.[0-9]x, worst block [0-9]+\\.[0-9]{2} of its duration")))
+        << result.output;
+    EXPECT_FALSE (run ({ "in.wav", "again.wav", "--tail", "0.2" }).output.contains ("timing:"));
 }

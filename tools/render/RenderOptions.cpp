@@ -45,11 +45,16 @@ juce::String usageText()
            "                         host's text field takes: \"Mode=All+Rvb\", \"Feedback=50dB\",\n"
            "                         \"Tape Bass=1105\", \"H2 Pan=L75\", \"Power=Off\". \"ID=norm:0.25\"\n"
            "                         sets the normalised 0..1 value instead.\n"
+           "  --at SECONDS \"ID=VALUE\" set a parameter at that moment of IN's timeline (0 = its first\n"
+           "                         sample), as a host's automation does; repeatable\n"
            "  --tail SECONDS         silence appended so echoes and reverb ring out (default 4)\n"
-           "  --settle SECONDS       silence run through the unit and dropped before IN, so settings\n"
-           "                         have glided and the head motors arrived (default 2)\n"
+           "  --settle SECONDS       silence run through the unit and dropped before IN, so hiss and\n"
+           "                         hum are already on the tape (default 0: the unit starts at its\n"
+           "                         settings from IN's first sample)\n"
            "  --block N              samples per processing block (default 512)\n"
            "  --rate HZ              sample rate of the demo (default 48000)\n"
+           "  --timing               print the real-time factor and the slowest block's share of\n"
+           "                         its own duration\n"
            "  --list                 list the programs and parameters, then exit\n"
            "  -h, --help             this text\n"
            "\n"
@@ -73,6 +78,8 @@ ParsedArguments parseArguments (const juce::StringArray& args)
 
         if (takesValue && i + 1 >= args.size())
             return fail (arg + " needs a value");
+        if (arg == "--at" && i + 2 >= args.size())
+            return fail ("--at needs a time and a setting: --at SECONDS \"ID=VALUE\"");
 
         if (arg == "-h" || arg == "--help")
             return {};
@@ -89,6 +96,18 @@ ParsedArguments parseArguments (const juce::StringArray& args)
                 return fail ("--set takes \"Parameter ID=value\", not \"" + setting + "\"");
             options.settings.add (setting);
         }
+        else if (arg == "--at")
+        {
+            const auto seconds = readNumber (args[++i]);
+            if (! seconds || *seconds < 0.0 || *seconds > longestSeconds)
+                return fail ("--at takes seconds from 0 to " + juce::String (longestSeconds, 0) + ", not \"" + args[i] + "\"");
+            const auto setting = args[++i];
+            if (! setting.containsChar ('='))
+                return fail ("--at takes a time and \"Parameter ID=value\", not \"" + setting + "\"");
+            options.automation.push_back ({ *seconds, setting });
+        }
+        else if (arg == "--timing")
+            options.printTiming = true;
         else if (arg == "--tail" || arg == "--settle")
         {
             const auto seconds = readNumber (args[++i]);

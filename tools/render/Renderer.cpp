@@ -5,6 +5,7 @@
 #include <juce_audio_formats/juce_audio_formats.h>
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <iostream>
@@ -251,6 +252,22 @@ ExitStatus render (const RenderOptions& options)
         settings.push_back (*setting);
     }
 
+    struct TimedParameterSetting
+    {
+        double seconds;
+        ParameterSetting setting;
+    };
+    std::vector<TimedParameterSetting> automation;
+    for (const auto& timed : options.automation)
+    {
+        juce::String error;
+        const auto setting = resolveSetting (*processor, timed.setting, error);
+        if (! setting)
+            return complain ("--at " + juce::String (timed.seconds) + ": " + error, badArguments);
+        automation.push_back ({ timed.seconds, *setting });
+    }
+    std::stable_sort (automation.begin(), automation.end(), [] (const auto& a, const auto& b) { return a.seconds < b.seconds; });
+
     // The audio to render.
     juce::AudioFormatManager formats;
     formats.registerBasicFormats();
@@ -317,25 +334,8 @@ ExitStatus render (const RenderOptions& options)
     if (! processor->setBusesLayout (layout))
         return complain ("the plug-in refused a " + channels.getDescription() + " layout", fileFailure);
 
-    const auto blockSize = options.blockSize;
-    processor->setRateAndBufferSizeDetails (source.sampleRate, blockSize);
-    processor->prepareToPlay (source.sampleRate, blockSize);
-
-    juce::AudioBuffer<float> buffer (source.numChannels, blockSize);
-    juce::MidiBuffer midi;
-    auto processSilence = [&] (int numSamples)
-    {
-        buffer.clear();
-        juce::AudioBuffer<float> block (buffer.getArrayOfWritePointers(), source.numChannels, numSamples);
-        processor->processBlock (block, midi);
-    };
-
-    // The plug-in swallows the first program change after its first preparation unless
-    // audio has run in between: that is how it keeps a host's automatic program selection
-    // from overwriting a state the host has just restored. A host's transport runs before
-    // its user picks a program, so one block of silence goes first here too.
-    processSilence (blockSize);
-
+    // The program and settings first, then the preparation: like a host opening a project,
+    // the unit starts at its settings from the first sample.
     if (program)
     {
         processor->setCurrentProgram (*program);
@@ -349,9 +349,20 @@ ExitStatus render (const RenderOptions& options)
         std::cout << setting.parameter->paramID << " = " << setting.parameter->getCurrentValueAsText() << "\n";
     }
 
-    // Knobs glide to new settings and the head motors move the heads; let them arrive.
+    const auto blockSize = options.blockSize;
+    processor->setRateAndBufferSizeDetails (source.sampleRate, blockSize);
+    processor->prepareToPlay (source.sampleRate, blockSize);
+
+    juce::AudioBuffer<float> buffer (source.numChannels, blockSize);
+    juce::MidiBuffer midi;
+
+    // Silence before the input, dropped: hiss and hum build up on the tape.
     for (auto settle = (juce::int64) std::llround (options.settleSeconds * source.sampleRate); settle > 0; settle -= blockSize)
-        processSilence ((int) std::min<juce::int64> (settle, blockSize));
+    {
+        buffer.clear();
+        juce::AudioBuffer<float> block (buffer.getArrayOfWritePointers(), source.numChannels, (int) std::min<juce::int64> (settle, blockSize));
+        processor->processBlock (block, midi);
+    }
 
     // The input, then the tail; the first `latency` samples out are dropped so the output
     // lines up with the input, as a host's delay compensation does.
@@ -362,15 +373,40 @@ ExitStatus render (const RenderOptions& options)
     ProgressBar progress (total);
     juce::int64 clippedSamples = 0;
 
-    for (juce::int64 position = 0; position < total; position += blockSize)
+    // Automation: each setting applies from its sample of the input's timeline on, which
+    // is the sample processed at that position; a block that would straddle it is split.
+    auto sampleOf = [&] (double seconds) { return (juce::int64) std::llround (seconds * source.sampleRate); };
+    for (const auto& timed : automation)
     {
-        const auto numSamples = (int) std::min<juce::int64> (blockSize, total - position);
+        if (sampleOf (timed.seconds) >= outputLength)
+            return complain ("--at " + juce::String (timed.seconds) + ": the render ends at "
+                             + juce::String ((double) outputLength / source.sampleRate, 3) + " s", badArguments);
+        std::cout << "at " << timed.seconds << " s: " << timed.setting.parameter->paramID << " = "
+                  << timed.setting.parameter->getText (timed.setting.normalised, 1024) << "\n";
+    }
+    auto nextTimed = automation.begin();
+
+    double processingSeconds = 0.0, worstShare = 0.0;
+
+    for (juce::int64 position = 0; position < total;)
+    {
+        for (; nextTimed != automation.end() && sampleOf (nextTimed->seconds) <= position; ++nextTimed)
+            nextTimed->setting.parameter->setValueNotifyingHost (nextTimed->setting.normalised);
+
+        auto numSamples = (int) std::min<juce::int64> (blockSize, total - position);
+        if (nextTimed != automation.end())
+            numSamples = (int) std::min<juce::int64> (numSamples, sampleOf (nextTimed->seconds) - position);
+
         buffer.clear();
         if (position < source.length)
             source.read (buffer, position, (int) std::min<juce::int64> (numSamples, source.length - position));
 
         juce::AudioBuffer<float> block (buffer.getArrayOfWritePointers(), source.numChannels, numSamples);
+        const auto started = juce::Time::getHighResolutionTicks();
         processor->processBlock (block, midi);
+        const auto seconds = juce::Time::highResolutionTicksToSeconds (juce::Time::getHighResolutionTicks() - started);
+        processingSeconds += seconds;
+        worstShare = std::max (worstShare, seconds * source.sampleRate / numSamples);
 
         const auto skip = (int) juce::jlimit<juce::int64> (0, numSamples, latency - position);
         if (outputFormat->bitsPerSample != 32)
@@ -381,7 +417,8 @@ ExitStatus render (const RenderOptions& options)
         if (! writer->writeFromAudioSampleBuffer (block, skip, numSamples - skip))
             return complain ("cannot write " + options.output.getFullPathName() + " (disk full?)", fileFailure);
 
-        progress.update (position + numSamples);
+        position += numSamples;
+        progress.update (position);
     }
 
     progress.finish();
@@ -397,6 +434,9 @@ ExitStatus render (const RenderOptions& options)
 
     std::cout << "wrote " << options.output.getFullPathName() << ": " << source.numChannels << " channel(s), "
               << juce::String ((double) outputLength / source.sampleRate, 2) << " s at " << source.sampleRate << " Hz\n";
+    if (options.printTiming)
+        std::cout << "timing: real-time factor " << juce::String ((double) total / source.sampleRate / std::max (processingSeconds, 1.0e-9), 1)
+                  << "x, worst block " << juce::String (worstShare, 2) << " of its duration\n";
     return done;
 }
 
