@@ -1,7 +1,6 @@
 #include "framework/gui/BaseEditor.h"
 
 #include "framework/base_processor/BaseProcessor.h"
-#include "framework/gui/DesktopScale.h"
 #include "framework/gui/PluginInfo.h"
 
 #include <CommonBinaryData.h>
@@ -54,6 +53,10 @@ BaseEditor::BaseEditor (BaseProcessor& p)
     // Always shown, but hidden behind the photograph until something brings it forward.
     content.addAndMakeVisible (about);
     about.toBack();
+
+    // Read once: the desktop's settings hardly change while a window is open, and each
+    // reading is a round trip to the X server.
+    desktop = DesktopScale::readDesktopFacts();
 
     // An LV2 host built on GTK 3 multiplies the size the editor asks for by its own
     // scale. JUCE's global scale is the same multiplication for the editor's window, so
@@ -114,7 +117,6 @@ void BaseEditor::setGuiSize (double newGuiSize)
 
 void BaseEditor::updateScale()
 {
-    const auto desktop = DesktopScale::readDesktopFacts();
     const auto& displays = juce::Desktop::getInstance().getDisplays();
     const auto* display = isShowing() ? displays.getDisplayForRect (getScreenBounds()) : displays.getPrimaryDisplay();
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "framework/gui/About.h"
+#include "framework/gui/DesktopScale.h"
 #include "framework/gui/ImageButton.h"
 #include "framework/gui/Knob.h"
 #include "framework/gui/Menu.h"
@@ -105,6 +106,7 @@ private:
     juce::Rectangle<int> scaledBounds() const;
     void fitHostWindow();
 
+    DesktopScale::DesktopFacts desktop;
     double guiSize = 1.0;
     double hostScale = 1.0;
     double drawnScale = 1.0;
