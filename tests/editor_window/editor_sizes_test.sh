@@ -93,6 +93,31 @@ expect_jalv_window() { # NAME SIZE
 
 run_jalv() { start jalv env "$@" jalv.gtk3 -n "kt650-sizes-jalv-$$" "$uri"; }
 
+# The menus on the screen as "AREA WIDTH HEIGHT X Y", largest first. A submenu opens
+# beside the item under the pointer, so the largest is the settings menu itself.
+menus() {
+    xwininfo -root -children 2>/dev/null | grep -F '"menu"' | grep -oE '[0-9]+x[0-9]+\+-?[0-9]+\+-?[0-9]+' \
+        | tr 'x+' '  ' | awk '{ print $1 * $2, $0 }' | sort -rn
+}
+wait_for_menus() { # wait_for_menus COUNT: until COUNT menus show
+    for _ in $(seq 30); do [ "$(menus | wc -l)" -ge "$1" ] && return 0; sleep 0.3; done
+    return 1
+}
+
+# pick_gui_size N: right-click the panel (at 1x) and choose item N of "GUI Size" (1 = XS).
+pick_gui_size() {
+    local area w h x y
+    xdotool mousemove $((EX + 640)) $((EY + 500)) click 3
+    wait_for_menus 1 || return
+    sleep 0.6 # a menu ignores clicks in its first moments, as the opening click comes up
+    read -r area w h x y <<<"$(menus | head -1)"
+    xdotool mousemove $((x + 60)) $((y + 55)) # "GUI Size", the third item
+    sleep 1
+    wait_for_menus 2 || return
+    read -r area w h x y <<<"$(menus | sed -n 2p)" # its six sizes: the larger submenu
+    xdotool mousemove $((x + 30)) $((y + 11 + 22 * ($1 - 1))) click 1
+}
+
 # --- At 1x: the host windows follow the GUI size down and up -------------------------
 start_x 2600x1600
 [ -z "$DISPLAY" ] && { echo "SKIP: Xvfb could not start"; exit 77; }
@@ -104,6 +129,16 @@ for case in "xs 0.8 1024x707" "xl 1.5 1920x1325"; do
     expect_jalv_window "jalv_$word" "$size"
     stop
 done
+
+# At run time, from the settings menu: the window grows with the panel.
+set_gui_size m
+run_jalv GDK_SCALE=1
+expect_panel jalv_m 1
+pick_gui_size 5
+expect_jalv_window jalv_menu_xl 1920x1325
+expect_panel jalv_menu_xl 1.5
+stop
+expect "the menu's choice is saved" grep -q '"gui_size": "xl"' "$settings_file"
 
 # VST3 has no real host here: JUCE's own hosting. (LV2 has jalv above.)
 set_gui_size xl
