@@ -1,6 +1,7 @@
 // The saved state: its exact bytes, and what restoring good and bad blocks does.
 
 #include "ProcessorFixture.h"
+#include "stress/HostileInputs.h"
 
 #include <cmath>
 #include <cstdint>
@@ -22,31 +23,10 @@ const std::vector<std::pair<const char*, double>> savedOrder {
     { "Treble", 0.5 }, { "Wow Flutter", 0.0 },
 };
 
-constexpr uint32_t magic = 0x21324356;
-
 uint32_t readLittleEndian32 (const uint8_t* bytes)
 {
     return (uint32_t) bytes[0] | ((uint32_t) bytes[1] << 8) | ((uint32_t) bytes[2] << 16) | ((uint32_t) bytes[3] << 24);
 }
-
-void writeLittleEndian32 (std::string& bytes, uint32_t value)
-{
-    for (int i = 0; i < 4; ++i)
-        bytes.push_back ((char) ((value >> (8 * i)) & 0xff));
-}
-
-// A state block built by hand: magic, length, text, terminating zero.
-std::string envelope (const std::string& text, uint32_t length, uint32_t magicNumber = magic)
-{
-    std::string bytes;
-    writeLittleEndian32 (bytes, magicNumber);
-    writeLittleEndian32 (bytes, length);
-    bytes += text;
-    bytes.push_back ('\0');
-    return bytes;
-}
-
-std::string envelope (const std::string& text) { return envelope (text, (uint32_t) text.size()); }
 
 std::string withoutClosingZero (std::string bytes)
 {
@@ -56,7 +36,7 @@ std::string withoutClosingZero (std::string bytes)
 
 std::string stateWith (const std::string& body, const std::string& root = "OK")
 {
-    return envelope (R"(<?xml version="1.0" encoding="UTF-8"?> <)" + root + ">" + body + "</" + root + ">");
+    return stateEnvelope (stateHeader + "<" + root + ">" + body + "</" + root + ">");
 }
 
 std::string save (juce::AudioProcessor& processor)
@@ -177,12 +157,12 @@ TEST (SavedState, RestoreRules)
         { "of two children with one id the later wins",
           stateWith (R"(<PARAM id="Bass" value="0.1"/><PARAM id="Bass" value="0.3"/>)"), { { "Bass", 0.3f } } },
         { "an oversized length field reads the text there is",
-          envelope (R"(<?xml version="1.0" encoding="UTF-8"?> <OK><PARAM id="Bass" value="0.25"/></OK>)", 0x7fffffff),
+          stateEnvelope (R"(<?xml version="1.0" encoding="UTF-8"?> <OK><PARAM id="Bass" value="0.25"/></OK>)", 0x7fffffff),
           { { "Bass", 0.25f } } },
         { "a length field shorter than the text reads only that much",
-          envelope (shortState + "<garbage", (uint32_t) shortState.size()), { { "Bass", 0.25f } } },
+          stateEnvelope (shortState + "<garbage", (uint32_t) shortState.size()), { { "Bass", 0.25f } } },
         { "a text that ends inside a multi-byte character, without the closing zero",
-          withoutClosingZero (envelope (R"(<OK><PARAM id="Bass" value="0.9"/></OK)" "\xf0")), { { "Bass", 0.9f } } },
+          withoutClosingZero (stateEnvelope (R"(<OK><PARAM id="Bass" value="0.9"/></OK)" "\xf0")), { { "Bass", 0.9f } } },
         { "unknown elements and attributes are tolerated",
           stateWith (R"(<PARAM id="Vintage" value="7"/><EXTRA a="b">text</EXTRA><PARAM id="Treble" value="0.75" note="x"/>)"),
           { { "Treble", 0.75f }, { "In vol", 0.8f } } },
@@ -278,13 +258,13 @@ TEST (SavedState, BadBlocksChangeNothing)
         { "truncated inside the XML header", validBlock.substr (0, 40) },
         { "truncated half way", validBlock.substr (0, validBlock.size() / 2) },
         { "wrong magic number", withByte (validBlock, 0, 0x57) },
-        { "zero length", envelope ("<OK/>", 0) },
-        { "negative length", envelope (R"(<OK><PARAM id="Bass" value="0.9"/></OK>)", 0xffffffff) },
-        { "not XML", envelope ("this is not a plug-in state") },
-        { "binary noise", envelope (std::string ("\x01\xfe\x7f\x80\xc3\x00\xff", 7)) },
+        { "zero length", stateEnvelope ("<OK/>", 0) },
+        { "negative length", stateEnvelope (R"(<OK><PARAM id="Bass" value="0.9"/></OK>)", 0xffffffff) },
+        { "not XML", stateEnvelope ("this is not a plug-in state") },
+        { "binary noise", stateEnvelope (std::string ("\x01\xfe\x7f\x80\xc3\x00\xff", 7)) },
         { "another root", stateWith (R"(<PARAM id="Bass" value="0.9"/>)", "OKAY") },
-        { "a bare XML element of another plug-in", envelope (R"(<PLUGIN><PARAM id="Bass" value="0.9"/></PLUGIN>)") },
-        { "unclosed root", envelope (R"(<OK><PARAM id="Bass" value="0.9"/>)") },
+        { "a bare XML element of another plug-in", stateEnvelope (R"(<PLUGIN><PARAM id="Bass" value="0.9"/></PLUGIN>)") },
+        { "unclosed root", stateEnvelope (R"(<OK><PARAM id="Bass" value="0.9"/>)") },
     };
 
     for (const auto& c : cases)
@@ -308,6 +288,36 @@ TEST (SavedState, BadBlocksChangeNothing)
     processor->setStateInformation (validBlock.data(), 0);
     processor->setStateInformation (nullptr, 100);
     EXPECT_EQ (allValues (*processor), before);
+}
+
+// Blocks at and beyond each bound of what a state may be, among them the ones that
+// crashed or stalled hosts: within the bounds they restore, beyond them nothing changes,
+// and no restore takes long.
+TEST (SavedState, BlocksAtAndBeyondTheBounds)
+{
+    for (const auto& c : stateCases())
+    {
+        SCOPED_TRACE (c.name);
+        auto processor = createPlugin();
+        setNormalised (*processor, "In vol", 0.8f);
+        const auto before = allValues (*processor);
+        const auto savedBefore = save (*processor);
+
+        const auto start = juce::Time::getMillisecondCounterHiRes();
+        restore (*processor, c.block);
+        EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - start, 2000.0) << "does not stall the host";
+
+        if (c.restores)
+        {
+            EXPECT_FLOAT_EQ (normalised (*processor, "Bass"), restoredBass);
+            EXPECT_FLOAT_EQ (normalised (*processor, "In vol"), 0.8f);
+        }
+        else
+        {
+            EXPECT_EQ (allValues (*processor), before);
+            EXPECT_EQ (save (*processor), savedBefore);
+        }
+    }
 }
 
 TEST (SavedState, DamagedBlocksNeverGiveValuesOutsideTheRange)

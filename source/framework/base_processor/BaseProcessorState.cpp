@@ -1,4 +1,5 @@
 #include "framework/base_processor/BaseProcessor.h"
+#include "framework/base_processor/StateBlock.h"
 
 #include <cmath>
 
@@ -9,10 +10,6 @@ namespace
 const juce::Identifier parameterType { "PARAM" };
 const juce::Identifier idProperty { "id" };
 const juce::Identifier valueProperty { "value" };
-
-// JUCE's UTF-8 decoder can read up to three bytes past the end of a block whose text
-// stops inside a multi-byte character; it reads zeros instead from this padded copy.
-constexpr size_t decoderOverrun = 4;
 
 // A "value" that is not a number would reach the parameter (and the engine) as NaN.
 // It is dropped, so the parameter returns to its default as when "value" is missing.
@@ -62,13 +59,7 @@ void BaseProcessor::getStateInformation (juce::MemoryBlock& destData)
 
 void BaseProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
-    if (data == nullptr || sizeInBytes <= 8)
-        return;
-
-    juce::MemoryBlock paddedCopy (data, (size_t) sizeInBytes);
-    paddedCopy.setSize ((size_t) sizeInBytes + decoderOverrun, true);
-
-    const auto xml = getXmlFromBinary (paddedCopy.getData(), sizeInBytes);
+    const auto xml = StateBlock::parse (data, sizeInBytes);
     const auto stateType = parameters.state.getType();
 
     if (xml == nullptr || ! xml->getTagName().equalsIgnoreCase (stateType.toString()))
