@@ -4,6 +4,7 @@
 
 #include "framework/gui/FileReplacement.h"
 #include "framework/gui/SettingsFile.h"
+#include "stress/HostileInputs.h"
 
 #include <gtest/gtest.h>
 
@@ -120,6 +121,26 @@ TEST_F (SettingsFileTest, NothingUsableReadsAsVoid)
 
     ASSERT_TRUE (file.createDirectory());
     EXPECT_TRUE (OVL::SettingsFile::read (file).isVoid()) << "a folder";
+}
+
+// JUCE's parser recurses per level: beyond the bound the file is not parsed at all
+// (65,000 '[' overflowed the stack of every editor that opened).
+TEST_F (SettingsFileTest, NestingAtAndBeyondTheBound)
+{
+    ASSERT_TRUE (file.getParentDirectory().createDirectory());
+
+    for (const auto& c : kt650test::settingsCases())
+    {
+        SCOPED_TRACE (c.name);
+        ASSERT_TRUE (file.replaceWithText (c.text));
+
+        const auto read = OVL::SettingsFile::read (file);
+
+        if (c.usable)
+            EXPECT_EQ (read.getProperty ("knob_mode", {}).toString(), "circular");
+        else
+            EXPECT_TRUE (read.isVoid());
+    }
 }
 
 TEST (FileReplacement, EmptyTargetWritesNothing)

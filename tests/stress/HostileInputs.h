@@ -1,9 +1,10 @@
 #pragma once
 
-// Saved states at and beyond what the plug-in accepts, shared by the plug-in tests and the
-// stress host. Sizes follow the bounds the plug-in declares.
+// Saved states and settings files at and beyond what the plug-in accepts, shared by the
+// plug-in tests and the stress host. Sizes follow the bounds the plug-in declares.
 
 #include "framework/base_processor/StateBlock.h"
+#include "framework/gui/SettingsFile.h"
 
 #include <cstdint>
 #include <string>
@@ -99,4 +100,29 @@ inline std::vector<StateCase> stateCases()
     };
 }
 
+struct SettingsCase
+{
+    const char* name;
+    std::string text;
+    bool usable; // true: read as knob_mode "circular"; false: not read at all
+};
+
+inline std::vector<SettingsCase> settingsCases()
+{
+    using OVL::SettingsFile::maxNesting;
+
+    auto withNested = [] (size_t depth)
+    {
+        return R"({ "knob_mode": "circular", "x": )" + repeated ("[", depth) + repeated ("]", depth) + " }";
+    };
+
+    return {
+        { "nested as deep as allowed", withNested ((size_t) maxNesting - 1), true },
+        { "nested one level deeper", withNested ((size_t) maxNesting), false },
+        { "brackets inside strings",
+          R"({ "knob_mode": "circular", "a": "[[[[[[[[[[[[", "b": '[[[[\'[[[[[[[', "c": "\"[[[[[[[[[[[" })", true },
+        { "65,000 '['", repeated ("[", 65000), false },
+        { "12,000 nested objects", repeated (R"({"a":)", 12000), false },
+    };
+}
 } // namespace kt650test

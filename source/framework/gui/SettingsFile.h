@@ -7,6 +7,11 @@ namespace OVL
 // The editor settings that all instances share, kept as one small JSON object.
 namespace SettingsFile
 {
+// JUCE's JSON parser recurses once per level of nesting, so a file of a few thousand '['
+// would overflow the stack of every editor that opens. Ours is one flat object; a file
+// nested deeper than this is not read.
+constexpr int maxNesting = 8;
+
 // Where the settings live: the user's application-data folder + "/Orvalen/settings.json".
 juce::String defaultPath();
 
