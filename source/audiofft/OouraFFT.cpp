@@ -1,7 +1,7 @@
 #include "audiofft/OouraFFT.h"
 
-#include "framework/dsp/LaneBlock.h"
-#include "framework/dsp/TargetClones.h"
+#include "framework/dsp/simd/Lanes.h"
+#include "framework/dsp/simd/TargetClones.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,6 +1,6 @@
 #include "fftconvolver/Arithmetic.h"
 
-#include "framework/dsp/TargetClones.h"
+#include "framework/dsp/simd/TargetClones.h"
 
 namespace fftconvolver
 {

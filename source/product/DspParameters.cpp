@@ -1,11 +1,13 @@
 // What each parameter does to the engine: tapers, power curves, pan law, filter designs,
-// the mode's head and reverb gains, and tap tempo.
+// the mode's head and reverb gains, the tape update, and tap tempo.
 #include "product/Dsp.h"
 
 #include "framework/base_processor/BaseProcessor.h"
 #include "framework/dsp/Taper.h"
 #include "product/DspTables.h"
 #include "product/Parameters.h"
+
+#include <juce_core/juce_core.h>
 
 #include <algorithm>
 #include <cmath>
@@ -16,7 +18,8 @@ using namespace KT650Tables;
 
 namespace
 {
-constexpr double pi = 3.141592653589793;
+using S = KT650Stages::SmoothedValues;
+constexpr double pi = juce::MathConstants<double>::pi;
 
 // Gain of a level control over a three-point dB table; the control's bottom is silence.
 double decibelTaper (const std::array<double, 3>& table, double value)
@@ -51,7 +54,6 @@ void KT650Dsp::parameterChanged (int index, float value)
     if (! std::isfinite (value))
         return;
 
-    using S = SmoothedValues;
     const double v = value;
     if (index >= 0 && index < KT650::numParameters)
         parameterValues[(size_t) index] = value;
@@ -159,8 +161,7 @@ void KT650Dsp::parameterChanged (int index, float value)
             setShelf (S::trebleShelf, trebleShelfHz, v);
             break;
         case KT650::dropouts:
-            dropoutsOn = value > 0.0f;
-            dropoutThresholdN = 60 + (int) (-48.0 * v);
+            dropouts.set (v);
             break;
         case KT650::tapTempo:
             if (value >= 1.0f)
@@ -173,13 +174,13 @@ void KT650Dsp::parameterChanged (int index, float value)
 
 void KT650Dsp::setWowFlutter (double value)
 {
-    smoothed.set (SmoothedValues::wowDepth, wowLength * DSP::taperLookup (POTTAPER, value) / 3.0);
+    smoothed.set (S::wowDepth, tapeLoops.getWowLength() * DSP::taperLookup (POTTAPER, value) / 3.0);
 }
 
 void KT650Dsp::setTapeBass (double value)
 {
     if (isPrepared())
-        smoothed.setCoefficients (SmoothedValues::tapeBassHighPass,
+        smoothed.setCoefficients (S::tapeBassHighPass,
                                   DSP::highPass (DSP::taperLookup (TAPEBASSPOT, 1.0 - value), processingRate, 1.0));
 }
 
@@ -188,41 +189,27 @@ void KT650Dsp::setShelf (int first, double frequency, double value)
     if (! isPrepared())
         return;
     const double g = toneGain (value);
-    smoothed.setCoefficients (first, first == SmoothedValues::bassShelf ? DSP::lowShelfGain (frequency, processingRate, g)
+    smoothed.setCoefficients (first, first == S::bassShelf ? DSP::lowShelfGain (frequency, processingRate, g)
                                                                         : DSP::highShelfGain (frequency, processingRate, g));
 }
 
 void KT650Dsp::setReverb()
 {
-    using S = SmoothedValues;
     const auto& selected = MODESELECTOR[(size_t) mode];
     for (int head = 0; head < numHeads; ++head)
     {
         const double gain = decibelTaper (TAPEVOLDB, headLevel[(size_t) head]) * selected[(size_t) head];
         smoothed.set (S::headGain + head * maxChannels, maxChannels, gain);
     }
-    smoothed.set (S::reverbReturnGain, reverbVolume * rateRatio * reverbLevel * selected[3]);
+    smoothed.set (S::reverbReturnGain, reverbVolume * reverb.getConversion().rateRatio * reverbLevel * selected[3]);
 }
 
 void KT650Dsp::tap()
 {
-    if (! isPrepared())
-        return;
-
-    tapCounterLimit = tapCounterSeconds * sampleRate;
-
-    // A tap within 50 ms of the first one is a bounce and leaves the measurement running.
-    if (tapCounter <= 0.0 || tapCounter >= tapDebounceSeconds * sampleRate)
-        tapArmed = ! tapArmed;
-    if (tapArmed)
-        return; // first tap: the counter runs from here
-
-    tappedDelayMs = std::clamp (tapCounter / sampleRate * 1000.0, minimumBaseDelayMs, maximumBaseDelayMs);
-    tapPending = true;
-    tapCounter = 0.0;
     // Head 1 at its centre repeats at the base delay, which the next tape update sets to
     // the tapped interval.
-    processor.setParameterValue (KT650::h1Pos, 0.5f);
+    if (isPrepared() && transport.tap())
+        processor.setParameterValue (KT650::h1Pos, 0.5f);
 }
 
 void KT650Dsp::requestRepeatRate (float value)
@@ -235,75 +222,45 @@ void KT650Dsp::requestRepeatRate (float value)
     processor.setParameterValue (KT650::repeatRate, value);
 }
 
-void KT650Dsp::SmoothedValues::set (int index, double value) noexcept
+void KT650Dsp::setTape()
 {
-    auto& t = target[(size_t) index];
-    if (t == value)
+    if (! isPrepared())
         return;
-    t = value;
-    if (! moving[(size_t) index])
+
+    const double rr = repeatRate;
+
+    // The treble cut-off at the middle of its control follows the tape speed.
+    if (! tapeDesigns.valid || tapeDesigns.repeatRate != repeatRate || tapeDesigns.tapeTreble != tapeTreble)
     {
-        moving[(size_t) index] = true;
-        movingIndices[(size_t) numMoving++] = index;
+        const std::array<double, 3> trebleRange { 300.0, 1700.0 + 6774.0 * rr, 22000.0 };
+        const double cutoff = DSP::taperLookup (trebleRange, tapeTreble);
+        tapeDesigns = { true, repeatRate, tapeTreble, cutoff, DSP::lowPass (cutoff, processingRate, 1.0),
+                        DSP::hissShelf (hissShelfHzPerRepeatRate * rr, processingRate, hissLevel, hissShelfRatio) };
     }
+    smoothed.set (S::trebleCutoff, tapeDesigns.trebleCutoff);
+    smoothed.setCoefficients (S::trebleLowPass, tapeDesigns.trebleLowPass); // also ends a dropout
+    inputStage.setHissShelf (tapeDesigns.hissShelf);
+
+    const double controlDelayMs = maximumBaseDelayMs - repeatRateSpanMs * rr;
+    transport.update (controlDelayMs, headPosition, syncOn, hostTempo);
+    smoothed.set (S::head1Active, transport.getTarget (0) > 0.0 ? 1.0 : 0.0);
+    smoothed.set (S::flutterFrequency, flutterHzPerRepeatRate * (rr + 0.5));
+
+    // Show the delay actually used (tap tempo, sync) on the "Repeat R" control.
+    const double baseDelayMs = transport.getBaseDelayMs();
+    if (baseDelayMs != controlDelayMs)
+        requestRepeatRate ((1000.0f - (float) baseDelayMs) / 990.0f);
 }
 
-void KT650Dsp::SmoothedValues::set (int first, int n, double value) noexcept
+void KT650Dsp::closeTrebleForDropout()
 {
-    for (int i = first; i < first + n; ++i)
-        set (i, value);
-}
-
-bool KT650Dsp::SmoothedValues::step() noexcept
-{
-    // A step that leaves a value where it is leaves it there at every later step too,
-    // until its target changes: the value stops moving and is not visited again.
-    int stillMoving = 0;
-    for (int n = 0; n < numMoving; ++n)
-    {
-        const auto i = (size_t) movingIndices[(size_t) n];
-        const double next = current[i] + (target[i] - current[i]) * k;
-        if (next == current[i])
-            moving[i] = false;
-        else
-        {
-            current[i] = next;
-            movingIndices[(size_t) stillMoving++] = (int) i;
-        }
-    }
-    numMoving = stillMoving;
-    return stillMoving > 0;
-}
-
-void KT650Dsp::SmoothedValues::settle() noexcept
-{
-    current = target;
-    moving.fill (false);
-    numMoving = 0;
-}
-
-void KT650Dsp::SmoothedValues::glide (int index, int n, double* values) const noexcept
-{
-    // The arithmetic of step(): a value that stood still stays where it stood.
-    double v = current[(size_t) index];
-    const double t = target[(size_t) index];
-    for (int i = 0; i < n; ++i)
-        values[i] = v = v + (t - v) * k;
-}
-
-void KT650Dsp::SmoothedValues::setCoefficients (int first, const DSP::BiquadCoefficients& c) noexcept
-{
-    set (first, c.b0);
-    set (first + 1, c.b1);
-    set (first + 2, c.a1);
-    set (first + 3, c.b2);
-    set (first + 4, c.a2);
-}
-
-DSP::BiquadCoefficients KT650Dsp::SmoothedValues::currentCoefficients (int first) const noexcept
-{
-    const auto* c = current.data() + first;
-    return { c[0], c[1], c[2], c[3], c[4] };
+    // The last dropout of the base sample decides the treble target; the tape update of
+    // the next base sample restores the normal one.
+    double level;
+    if (! dropouts.takeActive (level))
+        return;
+    const double cutoff = dropoutFloorHz + (frame.trebleCutoff - dropoutFloorHz) * level;
+    smoothed.setCoefficients (S::trebleLowPass, DSP::lowPass (cutoff, processingRate, 1.0));
 }
 
 } // namespace OVL

@@ -85,6 +85,9 @@ inline constexpr double flutterHzPerRepeatRate = 1.58;
 // random from [pi, 2 pi), and the same in every instance.
 inline constexpr double flutterPhaseSpread = 0.8807471019649965;
 
+// Beats per minute when the host gives no usable tempo.
+inline constexpr double defaultTempo = 120.0;
+
 // Delays, in milliseconds.
 inline constexpr double minimumBaseDelayMs = 10.0;
 inline constexpr double maximumBaseDelayMs = 1000.0;

@@ -1,6 +1,7 @@
 #include "product/Processor.h"
 
 #include "product/Dsp.h"
+#include "product/DspTables.h"
 #include "product/Editor.h"
 #include "product/Parameters.h"
 
@@ -83,7 +84,7 @@ void KT650Processor::createPresets()
 // or one that is not a positive number, gets the engine the default instead.
 void KT650Processor::handOverHostTempo()
 {
-    auto tempo = defaultTempo;
+    auto tempo = KT650Tables::defaultTempo;
 
     if (auto* host = getPlayHead())
         if (const auto position = host->getPosition())

@@ -22,9 +22,6 @@ public:
     void createParameters() override;
     void createPresets() override;
 
-    // Beats per minute handed to the engine when the host gives no usable tempo.
-    static constexpr double defaultTempo = 120.0;
-
 private:
     // One input bus "Input" and one output bus "Output", both stereo and enabled.
     static BusesProperties stereoInOut();

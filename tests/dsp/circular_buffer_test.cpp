@@ -121,15 +121,3 @@ TEST (CircularBuffer, ClearZeroesSamplesAndRestartsPositions)
     f.line.push (1, 0.5);
     EXPECT_EQ (f.line.history (1)[4], 0.5); // write position restarted at 0
 }
-
-TEST (CircularBuffer, ReplacedStorageStaysReadableUntilTheNextRealloc)
-{
-    FilledLine f (1, 4, 4);
-    const double* old = f.line.history (0);
-    const double oldest = f.pushed[0][3];
-
-    f.line.realloc (2, 10);
-    EXPECT_TRUE (f.line.hasPreviousGeneration());
-    EXPECT_EQ (old[0], oldest); // still the replaced buffer's memory
-    EXPECT_EQ (f.line.read (1, 9), 0.0);
-}

@@ -9,33 +9,44 @@
 using OVL::DSP::CircularBuffer;
 using OVL::DSP::LaneDelayLine;
 
-TEST (LaneDelayLine, StartsEmptyAndReallocZeroes)
+// Lines that store doubles and lines that store floats (the tape loops): both read as a
+// CircularBuffer of the stored values would.
+template <typename Stored>
+class LaneDelayLineTest : public ::testing::Test
 {
-    LaneDelayLine line;
+};
+using StoredTypes = ::testing::Types<double, float>;
+TYPED_TEST_SUITE (LaneDelayLineTest, StoredTypes);
+
+TYPED_TEST (LaneDelayLineTest, StartsEmptyAndReallocZeroes)
+{
+    LaneDelayLine<TypeParam> line;
     EXPECT_EQ (line.getNumLanes(), 0);
     EXPECT_EQ (line.getLength(), 0);
 
-    line.realloc (3, 5);
+    ASSERT_TRUE (line.realloc (3, 5));
     EXPECT_EQ (line.getNumLanes(), 3);
     EXPECT_EQ (line.getLength(), 5);
     const double x[3] { 1.0, 2.0, 3.0 };
     line.push (x);
     for (int lane = 0; lane < 3; ++lane)
     {
-        EXPECT_EQ (line.readFractional (lane, 0.0), x[lane]);
+        EXPECT_EQ (line.read (lane, 0.0), x[lane]);
         for (int d = 1; d < 5; ++d)
-            EXPECT_EQ (line.readFractional (lane, d), 0.0);
+            EXPECT_EQ (line.read (lane, (double) d), 0.0);
     }
 }
 
-TEST (LaneDelayLine, ReadsAsACircularBufferPerLane)
+TYPED_TEST (LaneDelayLineTest, ReadsAsACircularBufferPerLane)
 {
     // The same random pushes into both, read at random delays (whole, fractional, at and
     // beyond the oldest sample) through several wraps, lane by lane, all lanes at once and
-    // four lanes at a time (each at its own delay, lanes past the last reading 0).
+    // a simd::Lanes of lanes at a time (each at its own delay, lanes past the last reading
+    // 0).
+    using V = OVL::DSP::simd::Lanes;
     constexpr int lanes = 5, length = 23;
-    LaneDelayLine line;
-    line.realloc (lanes, length);
+    LaneDelayLine<TypeParam> line;
+    ASSERT_TRUE (line.realloc (lanes, length));
     CircularBuffer reference;
     reference.realloc (lanes, length);
 
@@ -47,44 +58,57 @@ TEST (LaneDelayLine, ReadsAsACircularBufferPerLane)
         for (int lane = 0; lane < lanes; ++lane)
         {
             x[lane] = sample (rng);
-            reference.push (lane, x[lane]);
+            reference.push (lane, (double) (TypeParam) x[lane]);
         }
-        line.push<lanes> (x);
+        line.template push<lanes> (x);
 
         for (int lane = 0; lane < lanes; ++lane)
         {
             const double d = n % 7 == 0 ? (double) (n % length) : delay (rng);
-            ASSERT_EQ (line.readFractional (lane, d), reference.readFractional (lane, d)) << n << " " << lane << " " << d;
-            ASSERT_EQ (line.readFractional<lanes> (lane, d), reference.readFractional (lane, d));
+            ASSERT_EQ (line.read (lane, d), reference.readFractional (lane, d)) << n << " " << lane << " " << d;
+            ASSERT_EQ (line.template read<lanes> (lane, d), reference.readFractional (lane, d));
         }
         const double d = delay (rng);
-        line.readFractional (d, all);
+        line.read (d, all);
         for (int lane = 0; lane < lanes; ++lane)
             ASSERT_EQ (all[lane], reference.readFractional (lane, d)) << n << " " << lane << " " << d;
 
-        for (int first = 0; first < lanes; first += OVL::DSP::blockLanes)
+        for (int first = 0; first < lanes; first += OVL::DSP::simd::width)
         {
-            const OVL::DSP::LaneBlock delays { delay (rng), delay (rng), delay (rng), delay (rng) };
-            const OVL::DSP::LaneBlock block = line.readFractional (first, delays);
-            for (int k = 0; k < OVL::DSP::blockLanes; ++k)
-                ASSERT_EQ (block[k], first + k < lanes ? reference.readFractional (first + k, delays[k]) : 0.0) << n << " " << first + k;
+            const V delays = OVL::DSP::simd::make<V> ([&] (int) { return delay (rng); });
+            const V block = line.read (first, delays);
+            for (int k = 0; k < OVL::DSP::simd::width; ++k)
+                ASSERT_EQ (OVL::DSP::simd::lane (block, k),
+                           first + k < lanes ? reference.readFractional (first + k, OVL::DSP::simd::lane (delays, k)) : 0.0)
+                    << n << " " << first + k;
         }
     }
 }
 
-TEST (LaneDelayLine, ClearAndReallocStartFromSilence)
+TYPED_TEST (LaneDelayLineTest, ClearAndReallocStartFromSilence)
 {
-    LaneDelayLine line;
-    line.realloc (2, 4);
+    LaneDelayLine<TypeParam> line;
+    ASSERT_TRUE (line.realloc (2, 4));
     const double x[2] { 0.5, -0.5 };
     line.push (x);
     line.clear();
     line.push (x);
-    EXPECT_EQ (line.readFractional (1, 0.0), -0.5);
-    EXPECT_EQ (line.readFractional (1, 1.0), 0.0);
+    EXPECT_EQ (line.read (1, 0.0), -0.5);
+    EXPECT_EQ (line.read (1, 1.0), 0.0);
 
-    line.realloc (2, 8);
+    ASSERT_TRUE (line.realloc (2, 8));
     line.push (x);
-    EXPECT_EQ (line.readFractional (0, 0.0), 0.5);
-    EXPECT_EQ (line.readFractional (0, 7.0), 0.0);
+    EXPECT_EQ (line.read (0, 0.0), 0.5);
+    EXPECT_EQ (line.read (0, 7.0), 0.0);
+}
+
+TYPED_TEST (LaneDelayLineTest, EmptyOrImpossibleSizesLeaveNoLanes)
+{
+    LaneDelayLine<TypeParam> line;
+    for (const auto& [lanes, length] : { std::pair { 0, 10 }, std::pair { 3, 0 }, std::pair { 1 << 30, 1 << 30 } })
+    {
+        EXPECT_FALSE (line.realloc (lanes, length)) << lanes << " x " << length;
+        EXPECT_EQ (line.getNumLanes(), 0);
+        EXPECT_EQ (line.getLength(), 0);
+    }
 }

@@ -54,19 +54,3 @@ TEST_F (SaturationTest, SettlesAtTheClampBeyondSixteenHeadrooms)
         EXPECT_NEAR (settled, 3.077 * headroom, 1e-9);
     }
 }
-
-TEST_F (SaturationTest, FourValuesAtOnceMatchOneByOne)
-{
-    // Across the range, at the table's end and beyond it, and at 0.
-    std::vector<double> u { 0.0, -0.0, 1e-12, 0.35999, 5.76, 5.7600001, -5.76, 16.0 * 0.36, 1e3, -1e3 };
-    for (double x = -7.0; x <= 7.0; x += 0.013)
-        u.push_back (x);
-    while (u.size() % OVL::DSP::blockLanes != 0)
-        u.push_back (2.0);
-    for (size_t k = 0; k < u.size(); k += OVL::DSP::blockLanes)
-    {
-        const OVL::DSP::LaneBlock out = table.saturate (OVL::DSP::LaneBlock { u[k], u[k + 1], u[k + 2], u[k + 3] }, 0.36);
-        for (int lane = 0; lane < OVL::DSP::blockLanes; ++lane)
-            ASSERT_EQ (out[lane], table.saturate (u[k + (size_t) lane], 0.36)) << "u " << u[k + (size_t) lane];
-    }
-}

@@ -1,5 +1,6 @@
 // Preparation, reset, bypass, power and meter of the KT-650 engine.
 #include "engine_rig.h"
+#include "framework/dsp/ResponseTail.h"
 #include "product/SpringImpulseResponses.h"
 
 #include <gtest/gtest.h>
@@ -37,9 +38,9 @@ TEST (EngineLifecycle, ReverbBlockSizesFollowTheMaximumBlockSize)
     }
 }
 
-TEST (EngineLifecycle, WorkingResponseIsTheTableOrItsConversion)
+TEST (EngineLifecycle, WorkingResponseIsTheTableOrItsConversionTrimmedBelow120Decibels)
 {
-    const std::pair<double, size_t> cases[] = { { 44100.0, 109226 }, { 48000.0, 218453 }, { 88200.0, 218452 }, { 96000.0, 436906 } };
+    const std::pair<double, size_t> cases[] = { { 44100.0, 108628 }, { 48000.0, 118145 }, { 88200.0, 216342 }, { 96000.0, 235383 } };
     OVL::KT650Processor processor;
     auto& engine = static_cast<OVL::KT650Dsp&> (*processor.engine);
     for (const auto& [rate, length] : cases)
@@ -50,6 +51,7 @@ TEST (EngineLifecycle, WorkingResponseIsTheTableOrItsConversion)
 
     std::vector<float> table;
     OVL::IR_SPRING_48000.copyTo (table);
+    OVL::DSP::trimTailBelow (table, OVL::DSP::impulseResponseFloorDecibels);
     engine.prepareToPlay (48000.0, 256, 1, 1);
     EXPECT_EQ (engine.getWorkingImpulseResponse(), table);
 }

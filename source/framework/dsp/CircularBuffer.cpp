@@ -6,15 +6,6 @@ namespace OVL::DSP
 {
 void CircularBuffer::realloc (int newNumChannels, int newLength)
 {
-    auto replaced = std::make_unique<CircularBuffer>();
-    replaced->numChannels = numChannels;
-    replaced->length = length;
-    // Moving the vectors keeps their heap blocks, so pointers into them stay valid.
-    replaced->storage = std::move (storage);
-    replaced->channelData = std::move (channelData);
-    replaced->writePositions = std::move (writePositions);
-    previous = std::move (replaced); // frees the generation before it
-
     numChannels = std::max (0, newNumChannels);
     length = std::max (0, newLength);
     storage.assign ((size_t) numChannels * 2 * (size_t) length, 0.0);

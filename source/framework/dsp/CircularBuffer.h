@@ -1,6 +1,6 @@
 #pragma once
 
-#include <memory>
+#include <cstddef>
 #include <vector>
 
 namespace OVL::DSP
@@ -8,10 +8,6 @@ namespace OVL::DSP
 // A multi-channel delay line. Every sample is stored twice, at p and at p + length, so
 // any run of up to `length` consecutive past samples is contiguous in memory and reads
 // need no wrap-around test.
-//
-// realloc() keeps the storage it replaces alive (as the previous generation) until the
-// next realloc, so a pointer taken just before a preparation stays valid while the
-// engine rebuilds.
 class CircularBuffer
 {
 public:
@@ -19,8 +15,7 @@ public:
     CircularBuffer (const CircularBuffer&) = delete;
     CircularBuffer& operator= (const CircularBuffer&) = delete;
 
-    // Replaces the contents with numChannels zeroed channels of `length` samples. The
-    // storage replaced here becomes the previous generation; the one before it is freed.
+    // Replaces the contents with numChannels zeroed channels of `length` samples.
     void realloc (int numChannels, int length);
 
     // All samples 0, all write positions 0.
@@ -28,7 +23,6 @@ public:
 
     int getNumChannels() const noexcept { return numChannels; }
     int getLength() const noexcept { return length; }
-    bool hasPreviousGeneration() const noexcept { return previous != nullptr; }
 
     void push (int channel, double x) noexcept
     {
@@ -99,7 +93,6 @@ private:
     std::vector<double> storage;          // numChannels * 2 * length
     std::vector<double*> channelData;     // one pointer per channel into storage
     std::vector<int> writePositions;      // 0..length - 1 per channel
-    std::unique_ptr<CircularBuffer> previous;
 };
 
 } // namespace OVL::DSP

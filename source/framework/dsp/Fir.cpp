@@ -1,9 +1,8 @@
 #include "framework/dsp/Fir.h"
 
-#include "framework/dsp/LaneBlock.h"
-#include "framework/dsp/TargetClones.h"
+#include "framework/dsp/simd/Lanes.h"
+#include "framework/dsp/simd/TargetClones.h"
 
-#include <cstring>
 
 namespace OVL::DSP
 {
@@ -23,20 +22,25 @@ OVL_AVX2_CLONES double dotProduct (const double* a, const double* b, int n) noex
 
 namespace
 {
-template <std::size_t Histories>
+// The four filters' sums for each of Histories histories, as V (four filters side by side
+// as one simd::Lanes, or one filter at a time as a double).
+template <typename V, std::size_t Histories>
 OVL_LANE_INLINE void firBank4Over (const double* const* newest, const double* coefficients, int taps, double* out) noexcept
 {
-    static_assert (blockLanes == 4);
-    LaneBlock sums[Histories] {};
-#pragma GCC unroll 8
-    for (int j = 0; j < taps; ++j)
+    constexpr int filters = 4, perValue = simd::lanesOf<V>;
+    for (int first = 0; first < filters; first += perValue)
     {
-        LaneBlock c;
-        std::memcpy (&c, coefficients + blockLanes * j, sizeof c);
+        V sums[Histories] {};
+        OVL_UNROLL (8)
+        for (int j = 0; j < taps; ++j)
+        {
+            const V c = simd::load<V> (coefficients + filters * j + first);
+            for (std::size_t h = 0; h < Histories; ++h)
+                sums[h] += c * newest[h][-j];
+        }
         for (std::size_t h = 0; h < Histories; ++h)
-            sums[h] += c * newest[h][-j];
+            simd::store (out + filters * h + first, sums[h]);
     }
-    std::memcpy (out, sums, sizeof sums);
 }
 } // namespace
 
@@ -44,9 +48,9 @@ OVL_AVX2_CLONES void firBank4 (const double* const* newest, int histories, const
 {
     int h = 0;
     for (; h + 2 <= histories; h += 2)
-        firBank4Over<2> (newest + h, coefficients, taps, out + blockLanes * h);
+        firBank4Over<simd::Lanes, 2> (newest + h, coefficients, taps, out + 4 * h);
     if (h < histories)
-        firBank4Over<1> (newest + h, coefficients, taps, out + blockLanes * h);
+        firBank4Over<simd::Lanes, 1> (newest + h, coefficients, taps, out + 4 * h);
 }
 
 } // namespace OVL::DSP

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "framework/dsp/LaneBlock.h"
+#include "framework/dsp/simd/Lanes.h"
 
 namespace OVL::DSP
 {
@@ -33,7 +33,7 @@ BiquadCoefficients lowShelfGain (double frequency, double rate, double g);
 BiquadCoefficients highShelfGain (double frequency, double rate, double g);
 
 // Transposed direct form II for a first-order filter (b2 = a2 = 0, so the second state
-// stays 0): y = b0 x + s1; s1 = b1 x - a1 y. Value is a double, or a LaneBlock of
+// stays 0): y = b0 x + s1; s1 = b1 x - a1 y. Value is a double, or a simd::Lanes of
 // filters that share the coefficients.
 template <typename Value>
 OVL_LANE_INLINE Value processFirstOrder (const BiquadCoefficients& c, Value& s1, Value x) noexcept

@@ -1,20 +1,21 @@
 #pragma once
 
-#include "framework/dsp/LaneBlock.h"
+#include "framework/dsp/PageBuffer.h"
+#include "framework/dsp/simd/Lanes.h"
 
-#include <cstddef>
-#include <vector>
+#include <algorithm>
+#include <type_traits>
 
 namespace OVL::DSP
 {
 // A delay line of several lanes that are always pushed together, one sample per lane at
-// a time, so one write position serves them all. The lanes of one moment sit side by
-// side, and every moment is stored twice (at p and at p + length) so that reads need no
-// wrap-around test. Reads follow the fractional read of CircularBuffer, lane by lane or
-// for all lanes at one delay.
-//
-// realloc() keeps the storage it replaces until the next realloc, so a pointer taken
-// just before a preparation stays valid while the engine rebuilds.
+// a time, so one write position serves them all. The lanes of one moment sit side by side
+// in a row; rows 1 .. length hold the moments in turn, and row 0 repeats row `length`, so
+// the two rows an interpolated read needs are always neighbours in memory. Samples are
+// stored as Stored (float for the long tape loops: half the memory, about -140 dB from
+// the double they were) and read back as doubles. Reads interpolate linearly, as
+// CircularBuffer::readFractional does.
+template <typename Stored>
 class LaneDelayLine
 {
 public:
@@ -22,11 +23,29 @@ public:
     LaneDelayLine (const LaneDelayLine&) = delete;
     LaneDelayLine& operator= (const LaneDelayLine&) = delete;
 
-    // numLanes zeroed lanes of `length` samples each.
-    void realloc (int numLanes, int length);
+    // numLanes zeroed lanes of `length` samples each, replacing (and first freeing) the
+    // old ones; false, and no lanes, when either is 0 or there is no memory for them.
+    bool realloc (int newNumLanes, int newLength)
+    {
+        numLanes = std::max (0, newNumLanes);
+        length = std::max (0, newLength);
+        const bool allocated = numLanes > 0 && length > 0 && storage.allocate ((std::size_t) numLanes * ((std::size_t) length + 1));
+        if (! allocated)
+        {
+            storage.release();
+            numLanes = length = 0;
+        }
+        clear();
+        return allocated;
+    }
 
-    // All samples 0, the write position 0.
-    void clear();
+    // All samples 0, as if the last push had written row `length`.
+    void clear() noexcept
+    {
+        storage.clear();
+        newest = length;
+        next = 1;
+    }
 
     int getNumLanes() const noexcept { return numLanes; }
     int getLength() const noexcept { return length; }
@@ -34,82 +53,93 @@ public:
     // The reads and writes take the number of lanes as Lanes when the caller knows it at
     // compile time (it must equal getNumLanes()), else 0.
 
-    // Stores x[0..numLanes - 1], one sample per lane.
+    // Stores x[0 .. numLanes - 1], one sample per lane.
     template <int Lanes = 0>
     void push (const double* x) noexcept
     {
         const int lanes = laneCount<Lanes>();
-        double* const row = storage.data() + (size_t) position * (size_t) lanes;
-        double* const mirror = row + (size_t) length * (size_t) lanes;
+        Stored* const row = storage.data() + (std::size_t) next * (std::size_t) lanes;
         for (int lane = 0; lane < lanes; ++lane)
-            row[lane] = mirror[lane] = x[lane];
-        newest = mirror;
-        if (++position == length)
-            position = 0;
+            row[lane] = (Stored) x[lane];
+        if (next == length)
+            std::copy (row, row + lanes, storage.data());
+        newest = next;
+        next = next == length ? 1 : next + 1;
     }
 
-    // After a push: linear interpolation between the lane's samples pushed trunc(delay)
-    // and trunc(delay) + 1 pushes before the last one (delay 0 is the last one). delay
-    // must be >= 0; delays at or beyond length - 1 read the oldest sample.
-    template <int Lanes = 0>
-    double readFractional (int lane, double delay) const noexcept
+    // Lanes firstLane .. firstLane + lanesOf<V> - 1, each at its own delay (V a double,
+    // or simd::Lanes; 0 for lanes past the last): linear interpolation between the lane's
+    // samples pushed trunc(delay) and trunc(delay) + 1 pushes before the last one (delay
+    // 0 is the last one). Delays must be >= 0; at or beyond length - 1 they read the
+    // oldest sample.
+    template <int Lanes = 0, typename V>
+    OVL_LANE_INLINE V read (int firstLane, V delays) const noexcept
     {
         const int lanes = laneCount<Lanes>();
-        const int i = (int) delay;
-        if (i >= length - 1)
-            return newest[(1 - length) * lanes + lane];
-        const double* const a = newest - i * lanes + lane;
-        return *a + (a[-lanes] - *a) * (delay - i);
-    }
-
-    // readFractional of lanes firstLane .. firstLane + 3, each at its own delay, as one
-    // block (0 for lanes past the last): the arithmetic four lanes at a time.
-    template <int Lanes = 0>
-    OVL_LANE_INLINE LaneBlock readFractional (int firstLane, LaneBlock delays) const noexcept
-    {
-        using IndexBlock = int __attribute__ ((vector_size (blockLanes * sizeof (int))));
-        const int lanes = laneCount<Lanes>();
-        const IndexBlock i = __builtin_convertvector (delays, IndexBlock);
-        const IndexBlock beyond = i >= length - 1;
-        if ((beyond[0] | beyond[1] | beyond[2] | beyond[3]) != 0)
-            return gatherLanes (0, lanes - firstLane, [&] (int k) { return readFractional<Lanes> (firstLane + k, delays[k]); });
-
-        // The samples trunc(delay) and trunc(delay) + 1 pushes before the last one.
-        auto sample = [&] (int k, int back) { return firstLane + k < lanes ? newest[(firstLane + k) - (i[k] + back) * lanes] : 0.0; };
-        const LaneBlock a { sample (0, 0), sample (1, 0), sample (2, 0), sample (3, 0) };
-        const LaneBlock b { sample (0, 1), sample (1, 1), sample (2, 1), sample (3, 1) };
-        return a + (b - a) * (delays - __builtin_convertvector (i, LaneBlock));
-    }
-
-    // readFractional of every lane at one delay, into out[0..numLanes - 1].
-    template <int Lanes = 0>
-    void readFractional (double delay, double* out) const noexcept
-    {
-        const int lanes = laneCount<Lanes>();
-        const int i = (int) delay;
-        if (i >= length - 1)
+        const auto whole = simd::truncate (delays);
+        if constexpr (std::is_same_v<V, double>)
         {
+            if (whole >= length - 1)
+                return at (rowBack (length - 1), firstLane, lanes);
+        }
+        else
+        {
+            const auto beyond = whole >= length - 1;
+            if ((beyond[0] | beyond[1] | beyond[2] | beyond[3]) != 0)
+                return simd::make<V> ([&] (int k) { return simd::lane (read<Lanes> (firstLane + k, simd::lane (delays, k)), 0); });
+        }
+        // Row of the sample trunc(delay) pushes back, and the one before it.
+        auto row = newest - whole;
+        row = row < 1 ? row + length : row;
+        const V a = simd::make<V> ([&] (int k) { return at (simd::lane (row, k), firstLane + k, lanes); });
+        const V b = simd::make<V> ([&] (int k) { return at (simd::lane (row, k) - 1, firstLane + k, lanes); });
+        return a + (b - a) * (delays - simd::toDouble (whole));
+    }
+
+    // read() of every lane at one delay, into out[0 .. numLanes - 1].
+    template <int Lanes = 0>
+    void read (double delay, double* out) const noexcept
+    {
+        const int lanes = laneCount<Lanes>();
+        const int whole = (int) delay;
+        if (whole >= length - 1)
+        {
+            const int oldest = rowBack (length - 1);
             for (int lane = 0; lane < lanes; ++lane)
-                out[lane] = newest[(1 - length) * lanes + lane];
+                out[lane] = at (oldest, lane, lanes);
             return;
         }
-        const double* const a = newest - i * lanes;
-        const double* const b = a - lanes;
-        const double f = delay - i;
+        const int row = rowBack (whole);
+        const double f = delay - whole;
         for (int lane = 0; lane < lanes; ++lane)
-            out[lane] = a[lane] + (b[lane] - a[lane]) * f;
+        {
+            const double a = at (row, lane, lanes), b = at (row - 1, lane, lanes);
+            out[lane] = a + (b - a) * f;
+        }
     }
 
 private:
     int numLanes = 0;
     int length = 0;
-    int position = 0;             // the row the next push writes, 0..length - 1
-    std::vector<double> storage;  // 2 * length rows of numLanes samples
-    const double* newest = nullptr; // the mirrored row of the last push
-    std::vector<double> previous; // the storage the last realloc replaced
+    int newest = 0; // the row of the last push, 1 .. length
+    int next = 1;   // the row the next push writes
+    PageBuffer<Stored> storage; // rows 0 .. length of numLanes samples
 
     template <int Lanes>
     int laneCount() const noexcept { return Lanes > 0 ? Lanes : numLanes; }
+
+    // The row of the sample pushed `back` pushes before the last one (back < length).
+    int rowBack (int back) const noexcept
+    {
+        const int row = newest - back;
+        return row < 1 ? row + length : row;
+    }
+
+    // A lane's sample in a row, 0 past the last lane.
+    double at (int row, int lane, int lanes) const noexcept
+    {
+        return lane < lanes ? (double) storage.data()[(std::size_t) row * (std::size_t) lanes + (std::size_t) lane] : 0.0;
+    }
 };
 
 } // namespace OVL::DSP

@@ -1,6 +1,6 @@
 #include "framework/dsp/Random.h"
 
-#include "framework/dsp/TargetClones.h"
+#include "framework/dsp/simd/TargetClones.h"
 
 #include <algorithm>
 

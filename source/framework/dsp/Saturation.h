@@ -1,6 +1,6 @@
 #pragma once
 
-#include "framework/dsp/LaneBlock.h"
+#include "framework/dsp/simd/Lanes.h"
 
 #include <algorithm>
 #include <array>
@@ -28,29 +28,25 @@ public:
     }
 
     // S_H(u) ~ 3.077 * H * erf(u / H): odd, slope 3.077 * 2 / sqrt(pi) at rest, settling
-    // at +-3.077 * H, for four values with one headroom (> 0). u / H is taken as u times
-    // 1 / H, computed once (and exact for H = 0.5). Branch-free, so the arithmetic runs
-    // four lanes at a time; only the table reads go one by one. The table position is
-    // lookup()'s: |u| / H is never negative, and the minimum picks the last position
-    // exactly when the scaled value exceeds 1.
-    OVL_LANE_INLINE LaneBlock saturate (LaneBlock u, double headroom) const noexcept
+    // at +-3.077 * H, for one value or a simd::Lanes of values with one headroom (> 0).
+    // u / H is taken as u times 1 / H, computed once (and exact for H = 0.5).
+    // Branch-free, so the arithmetic runs lane by lane; only the table reads go one by
+    // one. The table position is lookup()'s: |u| / H is never negative, and the minimum
+    // picks the last position exactly when the scaled value exceeds 1.
+    template <typename V>
+    OVL_LANE_INLINE V saturate (V u, double headroom) const noexcept
     {
-        using IndexBlock = int __attribute__ ((vector_size (blockLanes * sizeof (int))));
         const double limit = 16.0 * headroom;
         const double inverse = 1.0 / headroom;
-        const LaneBlock upper = LaneBlock {} + limit, lower = -upper, last = LaneBlock {} + double (size - 1);
-        const LaneBlock clamped = u < lower ? lower : (upper < u ? upper : u);
-        const LaneBlock magnitude = u < 0.0 ? -u : u;
-        const LaneBlock scaled = double (size - 1) * (magnitude * inverse * inverseRange);
-        const LaneBlock pos = last < scaled ? last : scaled;
-        const IndexBlock i = __builtin_convertvector (pos, IndexBlock);
-        const LaneBlock a { values[(size_t) i[0]], values[(size_t) i[1]], values[(size_t) i[2]], values[(size_t) i[3]] };
-        const LaneBlock d { steps[(size_t) i[0]], steps[(size_t) i[1]], steps[(size_t) i[2]], steps[(size_t) i[3]] };
-        return gain * clamped * (a + d * (pos - __builtin_convertvector (i, LaneBlock)));
+        const V upper = simd::broadcast<V> (limit), lower = -upper, last = simd::broadcast<V> (double (size - 1));
+        const V clamped = u < lower ? lower : (upper < u ? upper : u);
+        const V magnitude = u < 0.0 ? -u : u;
+        const V scaled = double (size - 1) * (magnitude * inverse * inverseRange);
+        const V pos = last < scaled ? last : scaled;
+        const auto i = simd::truncate (pos);
+        const V a = simd::gather (values.data(), i), d = simd::gather (steps.data(), i);
+        return gain * clamped * (a + d * (pos - simd::toDouble (i)));
     }
-
-    // The same for one value.
-    double saturate (double u, double headroom) const noexcept { return saturate (LaneBlock {} + u, headroom)[0]; }
 
     double range = 16.0;
     double inverseRange = 0.0625;

@@ -1,0 +1,73 @@
+#pragma once
+
+#include "framework/dsp/Random.h"
+#include "product/DspTables.h"
+#include "product/stages/Shape.h"
+
+#include <array>
+
+namespace OVL::KT650Stages
+{
+// Random dropouts of the tape: a counter per channel moves only near the crest of the
+// 4 Hz dropout clock and wraps every N + 1 steps; where it stops when the crest ends
+// decides whether the next trough closes the tape treble. Larger "Dropouts" settings
+// give smaller N, so more dropouts.
+class Dropouts
+{
+public:
+    // "Dropouts" 0..1: off at 0; N = 60 - trunc(48 * value).
+    void set (double value) noexcept
+    {
+        on = value > 0.0;
+        thresholdN = 60 + (int) (-48.0 * value);
+    }
+    bool isOn() const noexcept { return on; }
+
+    // Counters to 0, nothing pending.
+    void reset() noexcept
+    {
+        counters.fill (0.0);
+        active = false;
+    }
+
+    // One oversampled sample of a channel at the clock's level (0..1); draws from the
+    // noise stream right after the channel's hiss, when the counter reaches N - 1.
+    void step (int channel, double level, DSP::XorshiftStream& noise) noexcept
+    {
+        if (! on)
+            return;
+        double& counter = counters[(size_t) channel];
+        if (level >= KT650Tables::dropoutThreshold)
+        {
+            counter += 1.0;
+            if (counter == thresholdN - 1)
+                counter += noise.frand();
+        }
+        if (counter >= thresholdN + 1)
+            counter = 0.0;
+        if (counter >= thresholdN)
+        {
+            active = true;
+            closeLevel = level;
+        }
+    }
+
+    // Whether a dropout happened since the last call, and the clock level of the last one:
+    // the treble closes to 10 Hz + (cut-off - 10 Hz) * that level.
+    bool takeActive (double& level) noexcept
+    {
+        const bool wasActive = active;
+        active = false;
+        level = closeLevel;
+        return wasActive;
+    }
+
+private:
+    bool on = false;
+    int thresholdN = 60;
+    std::array<double, maxChannels> counters {};
+    bool active = false;
+    double closeLevel = 0.0;
+};
+
+} // namespace OVL::KT650Stages

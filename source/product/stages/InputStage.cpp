@@ -1,0 +1,108 @@
+#include "product/stages/InputStage.h"
+
+#include "framework/dsp/simd/TargetClones.h"
+#include "product/DspTables.h"
+
+#include <juce_core/juce_core.h>
+
+namespace OVL::KT650Stages
+{
+using namespace KT650Tables;
+namespace simd = DSP::simd;
+
+RecordFilters RecordFilters::at (double processingRate)
+{
+    return { DSP::lowPass (recordLowPassHz, processingRate, recordFilterGain), DSP::highPass (recordHighPassHz, processingRate, recordFilterGain) };
+}
+
+InputStage::InputStage()
+{
+    seedRandom (juce::Time::getMillisecondCounter());
+}
+
+void InputStage::seedRandom (std::uint32_t value) noexcept
+{
+    randomState = DSP::seedFrom (value);
+}
+
+void InputStage::prepare (double processingRate, int factor, int channels, const DSP::SaturationTable& table)
+{
+    oversampling = factor;
+    numChannels = channels;
+    saturation = &table;
+    recordFilters = RecordFilters::at (processingRate);
+
+    // A base sample draws ten states for each hiss value and at most one for each dropout
+    // step: per channel and oversampled sample.
+    constexpr int drawsPerSample = 11;
+    const int draws = drawsPerSample * oversampling * numChannels;
+    noiseStream.prepare ((draws + DSP::XorshiftStream::runs - 1) / DSP::XorshiftStream::runs);
+}
+
+void InputStage::reset() noexcept
+{
+    preampLowPassState.fill (0.0);
+    preampHighPassState.fill (0.0);
+    hissState.fill (0.0);
+}
+
+template <int Channels>
+OVL_AVX2_CLONES void InputStage::process (const PhaseValues& input, PhaseValues& dry, PhaseValues& record, const Frame& frame,
+                                          const Modulation::PerPhase& modulation, Dropouts& dropouts) noexcept
+{
+    using V = simd::Lanes;
+    constexpr int width = simd::width;
+    const int channels = channelCount<Channels> (numChannels);
+    const int groups = (channels + width - 1) / width;
+
+    noiseStream.fill (randomState);
+    PhaseValues noise;
+    for (int phase = 0; phase < oversampling; ++phase)
+        for (int ch = 0; ch < channels; ++ch)
+        {
+            noise[(size_t) phase][(size_t) ch] = noiseStream.nrand();
+            dropouts.step (ch, modulation[(size_t) phase].dropoutLevel, noiseStream);
+        }
+    randomState = noiseStream.state();
+
+    V lowPassState[maxChannels / width], highPassState[maxChannels / width], hiss[maxChannels / width];
+    for (int g = 0; g < groups; ++g)
+    {
+        lowPassState[g] = simd::load<V> (preampLowPassState.data() + width * g);
+        highPassState[g] = simd::load<V> (preampHighPassState.data() + width * g);
+        hiss[g] = simd::load<V> (hissState.data() + width * g);
+    }
+    const auto lowPass = recordFilters.lowPass, highPass = recordFilters.highPass, hissFilter = hissShelf;
+    for (int phase = 0; phase < oversampling; ++phase)
+        for (int g = 0; g < groups; ++g)
+        {
+            const V in = simd::loadUpTo<V> (input[(size_t) phase].data(), width * g, channels);
+
+            // Dry path: clean, or through the preamp model.
+            const V a = in * frame.inputGain;
+            const V saturated = saturation->saturate (preampDrive * a, preampHeadroom);
+            const V preamp = DSP::processFirstOrder (highPass, highPassState[g], DSP::processFirstOrder (lowPass, lowPassState[g], saturated));
+            const V dryOut = a + (preamp - a) * frame.dryPreampMix;
+
+            // Hiss and hum, recorded with the input.
+            const V hissOut = DSP::processFirstOrder (hissFilter, hiss[g], simd::loadUpTo<V> (noise[(size_t) phase].data(), width * g, channels));
+            const V n = (hissOut + humAmplitude * modulation[(size_t) phase].hum) * frame.noiseFloor;
+            const V recordOut = (in + n) * frame.inputGain * frame.recordSend;
+
+            simd::store (dry[(size_t) phase].data() + width * g, dryOut);
+            simd::store (record[(size_t) phase].data() + width * g, recordOut);
+        }
+    for (int g = 0; g < groups; ++g)
+    {
+        simd::store (preampLowPassState.data() + width * g, lowPassState[g]);
+        simd::store (preampHighPassState.data() + width * g, highPassState[g]);
+        simd::store (hissState.data() + width * g, hiss[g]);
+    }
+}
+
+// The channel counts the engine renders with.
+template void InputStage::process<0> (const PhaseValues&, PhaseValues&, PhaseValues&, const Frame&, const Modulation::PerPhase&, Dropouts&) noexcept;
+template void InputStage::process<1> (const PhaseValues&, PhaseValues&, PhaseValues&, const Frame&, const Modulation::PerPhase&, Dropouts&) noexcept;
+template void InputStage::process<2> (const PhaseValues&, PhaseValues&, PhaseValues&, const Frame&, const Modulation::PerPhase&, Dropouts&) noexcept;
+
+} // namespace OVL::KT650Stages

@@ -1,0 +1,60 @@
+#pragma once
+
+#include "framework/dsp/FirstOrderFilter.h"
+#include "framework/dsp/Random.h"
+#include "framework/dsp/Saturation.h"
+#include "product/stages/Dropouts.h"
+#include "product/stages/Modulation.h"
+#include "product/stages/SmoothedValues.h"
+
+#include <cstdint>
+
+namespace OVL::KT650Stages
+{
+// The record amplifier's band limits, shared by the preamp and each tape loop's record head.
+struct RecordFilters
+{
+    DSP::BiquadCoefficients lowPass, highPass;
+
+    static RecordFilters at (double processingRate);
+};
+
+// The input, oversampled: the dry path (clean, or through the preamp model) and the
+// record signal, which carries the tape's hiss and the 60 Hz hum onto the tape.
+class InputStage
+{
+public:
+    InputStage();
+
+    void prepare (double processingRate, int oversampling, int numChannels, const DSP::SaturationTable& saturation);
+    // Filter states to 0.
+    void reset() noexcept;
+
+    // Restarts the noise (hiss and dropouts) from a given state.
+    void seedRandom (std::uint32_t value) noexcept;
+
+    // The hiss shelf follows the tape speed (set by the tape update).
+    void setHissShelf (const DSP::BiquadCoefficients& c) noexcept { hissShelf = c; }
+
+    const RecordFilters& getRecordFilters() const noexcept { return recordFilters; }
+
+    // One base sample: the random draws first (each channel's hiss, then its dropout
+    // step), then the dry path and the record signal of each oversampled sample.
+    template <int Channels>
+    void process (const PhaseValues& input, PhaseValues& dry, PhaseValues& record, const Frame& frame,
+                  const Modulation::PerPhase& modulation, Dropouts& dropouts) noexcept;
+
+private:
+    int oversampling = 0;
+    int numChannels = 0;
+    const DSP::SaturationTable* saturation = nullptr;
+    RecordFilters recordFilters;
+    DSP::BiquadCoefficients hissShelf;
+    std::array<double, maxChannels> preampLowPassState {}, preampHighPassState {}, hissState {};
+
+    std::uint32_t randomState = 1;
+    // The random states one base sample draws, made ahead of the draws (Random.h).
+    DSP::XorshiftStream noiseStream;
+};
+
+} // namespace OVL::KT650Stages

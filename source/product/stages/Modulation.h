@@ -1,0 +1,44 @@
+#pragma once
+
+#include "framework/dsp/SineLfo.h"
+#include "product/stages/Shape.h"
+
+#include <array>
+
+namespace OVL::KT650Stages
+{
+// The oscillators that move the machine: the 60 Hz hum, the three flutter oscillators
+// that sweep the wow delay, and the 4 Hz clock whose crests time the dropouts. Every
+// channel hears the same values.
+class Modulation
+{
+public:
+    // Oscillator values of one oversampled sample.
+    struct Values
+    {
+        double hum;
+        double wowDelay;     // W * wow depth, oversampled samples
+        double dropoutLevel; // the dropout clock's sine limited to 0..1
+    };
+    using PerPhase = std::array<Values, maxOversampling>; // one base sample's
+
+    Modulation();
+
+    void prepare (double processingRate, int oversampling) noexcept;
+    // The clocks back to 0.
+    void reset() noexcept;
+
+    // The oscillators for the oversampled samples of one base sample. Sines that would
+    // only be multiplied by 0 (no noise floor, no wow, dropouts off) read as 0.
+    PerPhase step (double flutterFrequency, double wowDepth, bool humUsed, bool dropoutsOn) noexcept;
+
+private:
+    int oversampling = 0;
+    DSP::SineLfo hum, flutter, dropoutClock;
+    // The three flutter oscillators share one clock and frequency and differ only by their
+    // fixed phases, so their sum is one sinusoid: W = 1.5 + 0.5 * (sin(theta) * sum of
+    // cos(phase) + cos(theta) * sum of sin(phase)).
+    double flutterCosineSum = 0.0, flutterSineSum = 0.0;
+};
+
+} // namespace OVL::KT650Stages

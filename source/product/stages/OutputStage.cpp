@@ -1,0 +1,106 @@
+#include "product/stages/OutputStage.h"
+
+#include "framework/dsp/Waveshaper.h"
+#include "framework/dsp/simd/TargetClones.h"
+#include "product/DspTables.h"
+
+#include <juce_core/juce_core.h>
+
+#include <algorithm>
+#include <cmath>
+
+namespace OVL::KT650Stages
+{
+using namespace KT650Tables;
+
+void OutputStage::prepare (double sampleRate, int factor, int channels)
+{
+    oversampling = factor;
+    numChannels = channels;
+    dryDelay.realloc (numChannels, latency);
+    if (factor == 0)
+        return; // latency only
+
+    dcBlocker = DSP::highPass (dcBlockerHz, sampleRate, 1.0);
+
+    DSP::chebyWaveshaper ((int) shaper.size(), shaper.data(), HARMONICS.data(), 1.0);
+    const auto limits = DSP::findShaperLimits (shaper.data());
+    shaperLower = limits.lower;
+    shaperUpper = limits.upper;
+
+    // Meter ballistics: second-order low-pass at 2 Hz.
+    const double w = 2.0 * juce::MathConstants<double>::pi * std::min (meterLowPassHz, 0.4975 * sampleRate) / sampleRate;
+    const double alpha = std::sin (w) / meterLowPassQ;
+    const double a0 = 1.0 + alpha;
+    const double cw = std::cos (w);
+    meterLowPass.b0 = meterLowPass.b2 = (1.0 - cw) / (2.0 * a0);
+    meterLowPass.b1 = (1.0 - cw) / a0;
+    meterLowPass.a1 = -2.0 * cw / a0;
+    meterLowPass.a2 = (1.0 - alpha) / a0;
+}
+
+void OutputStage::reset() noexcept
+{
+    dryDelay.clear();
+    bassShelfState.fill (0.0);
+    trebleShelfState.fill (0.0);
+    dcBlockerState.fill (0.0);
+    resetMeter();
+}
+
+template <int Channels>
+OVL_AVX2_CLONES void OutputStage::mix (const PhaseValues& dry, const PhaseValues& echo, PhaseValues& out, const Frame& frame) noexcept
+{
+    const int channels = channelCount<Channels> (numChannels);
+    const auto bass = frame.bassShelf, treble = frame.trebleShelf;
+    for (int phase = 0; phase < oversampling; ++phase)
+        for (int ch = 0; ch < channels; ++ch)
+        {
+            const double toned = DSP::processFirstOrder (treble, trebleShelfState[(size_t) ch],
+                                                         DSP::processFirstOrder (bass, bassShelfState[(size_t) ch], echo[(size_t) phase][(size_t) ch]));
+            out[(size_t) phase][(size_t) ch] = dry[(size_t) phase][(size_t) ch] * frame.dryGain + toned * frame.echoVolume;
+        }
+}
+
+template void OutputStage::mix<0> (const PhaseValues&, const PhaseValues&, PhaseValues&, const Frame&) noexcept;
+template void OutputStage::mix<1> (const PhaseValues&, const PhaseValues&, PhaseValues&, const Frame&) noexcept;
+template void OutputStage::mix<2> (const PhaseValues&, const PhaseValues&, PhaseValues&, const Frame&) noexcept;
+
+double OutputStage::finish (int channel, double decimated, double reverb, double delayedInput, const Frame& frame, double& out) noexcept
+{
+    double v = decimated + reverb * frame.reverbReturnGain;
+    v = v / frame.outputReciprocalGain * frame.outputOn;
+
+    v = std::clamp (v, shaperLower, shaperUpper);
+    const double v2 = v * v;
+    const double shaped = shaper[0] + shaper[1] * v + shaper[2] * v2 + shaper[3] * (v2 * v);
+    const double q = DSP::processFirstOrder (dcBlocker, dcBlockerState[(size_t) channel], shaped);
+
+    out = delayedInput + (q - delayedInput) * frame.powerGain;
+    return q * meterScale;
+}
+
+void OutputStage::stepMeter (double reading) noexcept
+{
+    const double x = std::abs (reading);
+    const auto& c = meterLowPass;
+    const double y = c.b0 * x + c.b1 * meterX1 + c.b2 * meterX2 - c.a1 * meterY1 - c.a2 * meterY2;
+    meterX2 = meterX1;
+    meterX1 = x;
+    meterY2 = meterY1;
+    meterY1 = std::clamp (y, 0.0, 1.0);
+    meterValue.store (y, std::memory_order_relaxed);
+}
+
+double OutputStage::getMeterValue() const noexcept
+{
+    return (double) (float) std::clamp (meterValue.load (std::memory_order_relaxed), 0.0, 1.0);
+}
+
+void OutputStage::resetMeter() noexcept
+{
+    meterX1 = meterX2 = meterY1 = meterY2 = 0.0;
+    meterValue.store (0.0, std::memory_order_relaxed);
+}
+
+} // namespace OVL::KT650Stages

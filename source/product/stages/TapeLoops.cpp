@@ -1,0 +1,122 @@
+#include "product/stages/TapeLoops.h"
+
+#include "framework/dsp/simd/TargetClones.h"
+#include "product/DspTables.h"
+
+namespace OVL::KT650Stages
+{
+using namespace KT650Tables;
+namespace simd = DSP::simd;
+
+bool TapeLoops::prepare (double processingRate, int factor, int channels, const RecordFilters& filters, const DSP::SaturationTable& table)
+{
+    oversampling = factor;
+    numChannels = channels;
+    recordFilters = filters;
+    saturation = &table;
+    wowLength = (int) (wowSeconds * processingRate);
+    return loops.realloc (numHeads * numChannels, (int) (tapeLoopSeconds * processingRate))
+        && wow.realloc (numChannels, wowLength + 1);
+}
+
+void TapeLoops::reset() noexcept
+{
+    loops.clear();
+    wow.clear();
+    for (auto* states : { &recordLowPassState, &recordHighPassState, &trebleState, &bassState, &feedback })
+        states->fill (0.0);
+}
+
+template <int Channels>
+OVL_AVX2_CLONES void TapeLoops::process (const PhaseValues& record, PhaseValues& echo, const Frame& frame, const Modulation::PerPhase& modulation) noexcept
+{
+    // Stage by stage across all lanes, a simd::Lanes of lanes at a time: each head of each
+    // channel has its own loop, feedback and filter states, and shares the filters'
+    // coefficients. Lanes past the last hold zeros throughout.
+    using V = simd::Lanes;
+    constexpr int width = simd::width;
+    const int channels = channelCount<Channels> (numChannels);
+    constexpr int knownLanes = numHeads * Channels;
+    const int lanes = numHeads * channels;
+    const int groups = (lanes + width - 1) / width;
+    constexpr int maxGroups = maxLanes / width;
+
+    V lowState[maxGroups], highState[maxGroups], treble[maxGroups], bass[maxGroups], feedbackLanes[maxGroups];
+    V delays[maxGroups], feed[maxGroups], pan[maxGroups], gain[maxGroups], isHead1[maxGroups];
+    for (int g = 0; g < groups; ++g)
+    {
+        const int first = width * g;
+        lowState[g] = simd::load<V> (recordLowPassState.data() + first);
+        highState[g] = simd::load<V> (recordHighPassState.data() + first);
+        treble[g] = simd::load<V> (trebleState.data() + first);
+        bass[g] = simd::load<V> (bassState.data() + first);
+        feedbackLanes[g] = simd::load<V> (feedback.data() + first);
+        delays[g] = simd::load<V> (frame.laneDelay.data() + first);
+        feed[g] = simd::load<V> (frame.laneFeed.data() + first);
+        pan[g] = simd::load<V> (frame.lanePan.data() + first);
+        gain[g] = simd::load<V> (frame.laneGain.data() + first);
+        isHead1[g] = simd::make<V> ([first] (int k) { return (first + k) % numHeads == 0 ? 1.0 : 0.0; });
+    }
+    // Local copies: the tape writes below could otherwise alias them and force reloads.
+    const auto recordLow = recordFilters.lowPass, recordHigh = recordFilters.highPass, trebleFilter = frame.trebleLowPass,
+               bassFilter = frame.tapeBassHighPass;
+    const double headroom = frame.headroom, feedbackGain = frame.feedback, head1Active = frame.head1Active;
+
+    for (int phase = 0; phase < oversampling; ++phase)
+    {
+        const auto& recordSignal = record[(size_t) phase];
+        double recorded[maxLanes], played[maxLanes];
+
+        OVL_UNROLL (8)
+        for (int g = 0; g < groups; ++g)
+        {
+            // Record: the loop's feedback plus the record signal, saturated onto the tape
+            // through the record head's band limits.
+            const V signal = simd::make<V> ([&, first = width * g] (int k) { return first + k < lanes ? recordSignal[(size_t) ((first + k) / numHeads)] : 0.0; });
+            V r = saturation->saturate (feedbackLanes[g] + signal, headroom);
+            r = DSP::processFirstOrder (recordLow, lowState[g], r);
+            simd::store (recorded + width * g, DSP::processFirstOrder (recordHigh, highState[g], r));
+        }
+        loops.push<knownLanes> (recorded);
+
+        OVL_UNROLL (8)
+        for (int g = 0; g < groups; ++g)
+        {
+            // Play back through the tape treble and tape bass filters. Head 1 at zero delay
+            // plays the record chain.
+            V p = loops.read<knownLanes> (width * g, delays[g]);
+            const V r = simd::load<V> (recorded + width * g);
+            p = isHead1[g] != 0.0 ? r + (p - r) * head1Active : p;
+            p = DSP::processFirstOrder (trebleFilter, treble[g], p);
+            p = DSP::processFirstOrder (bassFilter, bass[g], p);
+            feedbackLanes[g] = p * feedbackGain * feed[g];
+            simd::store (played + width * g, p * pan[g] * gain[g]);
+        }
+
+        // Wow and flutter: each channel's sum of heads through a delay swept by the
+        // flutter oscillators.
+        double heads[maxChannels] {};
+        for (int ch = 0; ch < channels; ++ch)
+            for (int head = 0; head < numHeads; ++head)
+                heads[ch] += played[ch * numHeads + head];
+        wow.push<Channels> (heads);
+        wow.read<Channels> (modulation[(size_t) phase].wowDelay, echo[(size_t) phase].data());
+    }
+
+    for (int g = 0; g < groups; ++g)
+    {
+        const int first = width * g;
+        simd::store (recordLowPassState.data() + first, lowState[g]);
+        simd::store (recordHighPassState.data() + first, highState[g]);
+        simd::store (trebleState.data() + first, treble[g]);
+        simd::store (bassState.data() + first, bass[g]);
+        simd::store (feedback.data() + first, feedbackLanes[g]);
+    }
+}
+
+// The channel counts the engine renders with.
+template void TapeLoops::process<0> (const PhaseValues&, PhaseValues&, const Frame&, const Modulation::PerPhase&) noexcept;
+template void TapeLoops::process<1> (const PhaseValues&, PhaseValues&, const Frame&, const Modulation::PerPhase&) noexcept;
+template void TapeLoops::process<2> (const PhaseValues&, PhaseValues&, const Frame&, const Modulation::PerPhase&) noexcept;
+
+} // namespace OVL::KT650Stages

@@ -1,0 +1,85 @@
+#pragma once
+
+#include "product/stages/Shape.h"
+#include "product/stages/SmoothedValues.h"
+
+#include <array>
+
+namespace OVL::KT650Stages
+{
+// Where the three playback heads are: their delays from the repeat rate, the head
+// positions, tap tempo and tempo sync, and the motor that moves each head toward its
+// delay at a limited speed.
+class TapeTransport
+{
+public:
+    void prepare (double sampleRate, double processingRate) noexcept;
+
+    // The head delay targets for the base delay the "Repeat R" control gives (ms), the
+    // head positions, sync and the host tempo; a tapped interval, when one is pending,
+    // replaces the control's delay once. Re-arms the motor of every head, so a head at
+    // rest steps once and snaps back.
+    void update (double controlDelayMs, const std::array<float, numHeads>& positions, bool sync, double tempo) noexcept;
+
+    // The base delay the last update used (ms) and each head's delay target (oversampled
+    // samples).
+    double getBaseDelayMs() const noexcept { return targets.baseDelayMs; }
+    double getTarget (int head) const noexcept { return ramps[(size_t) head].target; }
+
+    // Every head straight at its target (the smoothed delays too), as after a preparation.
+    void arrive (SmoothedValues& smoothed) noexcept;
+
+    // The motor's step of every head, for one oversampled sample: the smoothed delay
+    // follows the stepped position, overshoot included.
+    void stepMotor (double motorRate, SmoothedValues& smoothed) noexcept;
+
+    // A tap: the first arms the measurement, the second (50 ms or more later) measures the
+    // interval and returns true; the next update then uses it.
+    bool tap() noexcept;
+    // One base sample of the tap measurement.
+    void stepTapCounter() noexcept
+    {
+        if (tapArmed && tapCounter <= tapCounterLimit)
+            tapCounter += 1.0;
+    }
+
+    // The note of SYNC_NOTES nearest to delayMs at the tempo (120 beats per minute when
+    // the tempo is unusable); exactly halfway goes to the longer note.
+    static double nearestNoteMs (double delayMs, double tempo) noexcept;
+
+private:
+    // Where the motor is moving one head's delay, in oversampled samples.
+    struct HeadRamp
+    {
+        double position = 0.0;
+        double target = 0.0;
+        double direction = 1.0;
+        bool arrived = true;
+    };
+
+    double sampleRate = 0.0, processingRate = 0.0;
+    std::array<HeadRamp, numHeads> ramps;
+
+    // The head delays the last update worked out, and what they were worked out from:
+    // with sync on that is four searches of the note table, so they are worked out again
+    // only when the delay, a head position, sync or the tempo changes.
+    struct Targets
+    {
+        bool valid = false;
+        double delayMs = 0.0;
+        bool syncOn = false;
+        double tempo = 0.0;
+        std::array<float, numHeads> positions {};
+        double baseDelayMs = 0.0;
+        std::array<double, numHeads> samples {};
+    } targets;
+
+    // Tap tempo.
+    bool tapArmed = false;
+    bool tapPending = false;
+    double tapCounter = 0.0; // base samples since the first tap
+    double tapCounterLimit = 0.0;
+    double tappedDelayMs = 0.0;
+};
+
+} // namespace OVL::KT650Stages
