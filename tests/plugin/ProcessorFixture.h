@@ -41,6 +41,15 @@ inline std::unique_ptr<juce::AudioProcessor> createPlugin()
     return std::unique_ptr<juce::AudioProcessor> (createPluginFilter());
 }
 
+// The processor as the given format's wrapper creates it.
+inline std::unique_ptr<juce::AudioProcessor> createPluginFor (juce::AudioProcessor::WrapperType wrapper)
+{
+    juce::AudioProcessor::setTypeOfNextNewPlugin (wrapper);
+    auto processor = createPlugin();
+    juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_Undefined);
+    return processor;
+}
+
 inline juce::RangedAudioParameter& parameter (juce::AudioProcessor& processor, const juce::String& id)
 {
     for (auto* p : processor.getParameters())

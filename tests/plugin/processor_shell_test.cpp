@@ -47,14 +47,6 @@ public:
     std::map<int, float> values;
 };
 
-std::unique_ptr<juce::AudioProcessor> createPluginFor (juce::AudioProcessor::WrapperType wrapper)
-{
-    juce::AudioProcessor::setTypeOfNextNewPlugin (wrapper);
-    auto processor = createPlugin();
-    juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_Undefined);
-    return processor;
-}
-
 class FakePlayHead : public juce::AudioPlayHead
 {
 public:

@@ -162,30 +162,46 @@ TEST (FactoryPrograms, TheEngineGetsTheProgramAtTheNextBlockWithoutGestures)
     EXPECT_EQ (processor.forwarded, (std::vector<Forwarded> { { 18, 4.0f }, { 19, 0.429396f }, { 27, 0.15375f } }));
 }
 
-TEST (ProgramGuard, KeepsARestoredStateUntilTheFirstBlockAndAppliesEveryOtherChange)
+TEST (ProgramGuard, KeepsARestoredStateFromTheHostsReselectionAndAppliesEveryOtherChange)
 {
+    using Wrapper = juce::AudioProcessor::WrapperType;
+
     // Each sequence starts at construction.
     enum Step { restoreState, selectDefault, selectPingPong, prepare, processBlock };
+    enum Values { defaultValues, restoredValues, programValues };
 
     struct Case
     {
         const char* name;
+        Wrapper wrapper;
         std::vector<Step> steps;
         int expectedProgram;
-        bool keepsRestoredValues; // otherwise the expected program's values are set
+        Values expectedValues; // programValues: those of the expected program
     };
 
+    const auto vst3 = Wrapper::wrapperType_VST3;
+    const auto lv2 = Wrapper::wrapperType_LV2;
+
     const Case cases[] = {
-        { "select right after construction", { selectPingPong }, 3, false },
-        { "select right after the first preparation", { prepare, selectPingPong }, 3, false },
-        { "select, prepare, select another", { selectPingPong, prepare, selectDefault }, 0, false },
-        { "select the current program before anything else", { selectDefault }, 0, false },
+        { "select right after construction", vst3, { selectPingPong }, 3, programValues },
+        { "select the current program before anything else", vst3, { selectDefault }, 0, programValues },
+        { "a preset chosen at creation: select, prepare, play", vst3, { selectPingPong, prepare, processBlock }, 3, programValues },
+        { "reload: prepare, the host selects its program, restore, play",
+          vst3, { prepare, selectPingPong, restoreState, processBlock }, 0, restoredValues },
+        { "prepare, select: held back until the instance plays", vst3, { prepare, selectPingPong }, 0, defaultValues },
+        { "prepare, select twice: the second applies", vst3, { prepare, selectPingPong, selectPingPong }, 3, programValues },
+        { "select, prepare, select another: the second is held back",
+          vst3, { selectPingPong, prepare, selectDefault }, 3, programValues },
+        { "prepare, play, select", vst3, { prepare, processBlock, selectPingPong }, 3, programValues },
         { "restore, select, prepare, select again, play",
-          { restoreState, selectDefault, prepare, selectDefault, processBlock }, 0, true },
-        { "select, restore, select that program again", { selectPingPong, restoreState, selectPingPong }, 3, true },
-        { "restore, select another program than the current one", { restoreState, selectPingPong }, 0, true },
-        { "restore, play, select", { restoreState, prepare, processBlock, selectPingPong }, 3, false },
-        { "restore, play, select the current program", { restoreState, prepare, processBlock, selectDefault }, 0, false },
+          vst3, { restoreState, selectDefault, prepare, selectDefault, processBlock }, 0, restoredValues },
+        { "select, restore, select that program again", vst3, { selectPingPong, restoreState, selectPingPong }, 3, restoredValues },
+        { "restore, select another program than the current one", vst3, { restoreState, selectPingPong }, 0, restoredValues },
+        { "restore, play, select", vst3, { restoreState, prepare, processBlock, selectPingPong }, 3, programValues },
+        { "restore, play, select the current program", vst3, { restoreState, prepare, processBlock, selectDefault }, 0, programValues },
+        { "LV2, a preset chosen at creation: the wrapper prepares, then the preset arrives",
+          lv2, { prepare, selectPingPong }, 3, programValues },
+        { "LV2, restore, select", lv2, { prepare, restoreState, selectPingPong }, 0, restoredValues },
     };
 
     auto source = createPlugin();
@@ -193,10 +209,12 @@ TEST (ProgramGuard, KeepsARestoredStateUntilTheFirstBlockAndAppliesEveryOtherCha
     juce::MemoryBlock restoredState;
     source->getStateInformation (restoredState);
 
+    const auto fresh = createPlugin();
+
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.name);
-        auto processor = createPlugin();
+        auto processor = createPluginFor (c.wrapper);
 
         for (const auto step : c.steps)
         {
@@ -212,14 +230,14 @@ TEST (ProgramGuard, KeepsARestoredStateUntilTheFirstBlockAndAppliesEveryOtherCha
 
         EXPECT_EQ (processor->getCurrentProgram(), c.expectedProgram);
 
-        if (c.keepsRestoredValues)
-        {
-            for (auto* p : source->getParameters())
-                EXPECT_EQ (normalised (*processor, p->getName (100)), p->getValue()) << p->getName (100);
-        }
-        else
+        if (c.expectedValues == programValues)
         {
             expectProgram (*processor, c.expectedProgram);
+            continue;
         }
+
+        const auto& expected = c.expectedValues == restoredValues ? *source : *fresh;
+        for (auto* p : expected.getParameters())
+            EXPECT_EQ (normalised (*processor, p->getName (100)), p->getValue()) << p->getName (100);
     }
 }

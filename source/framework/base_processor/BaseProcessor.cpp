@@ -21,11 +21,12 @@ void BaseProcessor::prepareToPlay (double sampleRate, int samplesPerBlock)
     const auto numInputs = getTotalNumInputChannels();
     const auto numOutputs = getTotalNumOutputChannels();
 
-    if (lastSampleRate.load() != 0.0
-        && (! OVL::approximatelyEqual (sampleRate, lastSampleRate.load())
-            || samplesPerBlock != lastBlockSize.load()
-            || numInputs != lastNumInputChannels.load()
-            || numOutputs != lastNumOutputChannels.load()))
+    if (lastSampleRate.load() == 0.0)
+        programReselectionExpected = wrapperType != wrapperType_LV2;
+    else if (! OVL::approximatelyEqual (sampleRate, lastSampleRate.load())
+             || samplesPerBlock != lastBlockSize.load()
+             || numInputs != lastNumInputChannels.load()
+             || numOutputs != lastNumOutputChannels.load())
         resendAllParameters = true;
 
     lastSampleRate = sampleRate;
@@ -64,6 +65,7 @@ template <typename Sample>
 void BaseProcessor::runEngine (juce::AudioBuffer<Sample>& buffer)
 {
     restoredStateUnplayed = false;
+    programReselectionExpected = false;
     updateParameters();
 
     auto* const* channels = buffer.getArrayOfWritePointers();

@@ -163,6 +163,15 @@ private:
     // while they set up a restored instance, and that must not overwrite the state.
     std::atomic<bool> restoredStateUnplayed { false };
 
+    // Set by the first preparation in every format but LV2; cleared by the first processed
+    // block and by the one program change it holds back. Hosts that keep a program number
+    // select it again when they reload an instance, after preparing it and before they
+    // restore its state (Ardour with the VST3). The state would overwrite that program's
+    // values, but JUCE's VST3 wrapper still reports them to the host with the first block,
+    // and the host sets them back. LV2 hosts keep no program number, and JUCE's LV2 wrapper
+    // prepares the instance as it creates it: there a program change is a chosen preset.
+    std::atomic<bool> programReselectionExpected { false };
+
     // Set by a preparation with changed settings: the next poll sends the engine every
     // parameter again.
     bool resendAllParameters = false;

@@ -30,9 +30,10 @@ void BaseProcessor::setCurrentProgram (int index)
     if (numPrograms == 0)
         return;
 
-    // A host that restores a saved state may select again the program it believes
-    // current (which the state does not record) before it plays: the restored values stay.
-    if (restoredStateUnplayed.load())
+    // A host that reloads an instance may select again the program it believes current
+    // (which the state does not record), before or after it restores the state and before
+    // it plays: the restored values stay.
+    if (restoredStateUnplayed.load() || programReselectionExpected.exchange (false))
         return;
 
     currentProgram = limitProgramIndex (index);
