@@ -7,29 +7,10 @@ source "$(dirname "$0")/host_check_common.sh"
 
 bundle="$(cd "$1" && pwd)" || exit 1
 work="$(mktemp -d)"
-server="kt650-test-$$-$RANDOM"
-jackd_pid=""
-
-cleanup() {
-  if [ -n "$jackd_pid" ]; then
-    kill "$jackd_pid" 2>/dev/null
-    wait "$jackd_pid" 2>/dev/null
-  fi
-  rm -rf "$work"
-}
-trap cleanup EXIT
+trap 'stop_jack; rm -rf "$work"' EXIT
 
 export LV2_PATH="$(dirname "$bundle")"
-export JACK_DEFAULT_SERVER="$server"
-export JACK_NO_AUDIO_RESERVATION=1
-
-jackd --name "$server" --no-realtime -d dummy -r 48000 -p 256 > "$work/jackd.log" 2>&1 &
-jackd_pid=$!
-if ! timeout 20 jack_wait --wait --timeout 15 > /dev/null 2>&1; then
-  echo "FAIL the JACK server \"$server\" did not start:"
-  cat "$work/jackd.log"
-  exit 1
-fi
+start_jack "$work" || exit 1
 
 uri="$(lv2ls | head -n 1)"
 if [ -z "$uri" ]; then
@@ -39,11 +20,11 @@ fi
 
 # jalv's console reads commands from its input and quits when the input ends; the
 # pause lets it answer before that.
-{ printf 'controls\npresets\n'; sleep 3; } | timeout 60 jalv -n "$server-jalv" "$uri" > "$work/jalv.txt" 2>&1
+{ printf 'controls\npresets\n'; sleep 3; } | timeout 60 jalv -n "$JACK_DEFAULT_SERVER-jalv" "$uri" > "$work/jalv.txt" 2>&1
 expect $? "jalv runs $uri and quits cleanly"
 
 expect_contains "$work/jalv.txt" "Plugin:       $uri" "jalv loaded the plug-in"
-expect_contains "$work/jalv.txt" "Sample rate:  48000 Hz" "on the JACK server's rate"
+expect_contains "$work/jalv.txt" "Sample rate:  $jack_rate Hz" "on the JACK server's rate"
 
 while IFS= read -r id; do
   grep -q "_$(lv2_symbol "$id") = " "$work/jalv.txt"
