@@ -4,6 +4,7 @@
 // lane_delay_line_test.cpp, the FIR bank against its scalar sum in fir_test.cpp.
 #include "framework/dsp/FirstOrderFilter.h"
 #include "framework/dsp/Saturation.h"
+#include "framework/dsp/SinCos.h"
 #include "framework/dsp/simd/Lanes.h"
 
 #include <gtest/gtest.h>
@@ -61,6 +62,28 @@ TEST (LaneKernels, FirstOrderFiltersMatchFilterByFilter)
                 ASSERT_EQ (simd::lane (out, lane), OVL::DSP::processFirstOrder (c, states[lane], x[k + (size_t) lane])) << k;
                 ASSERT_EQ (simd::lane (laneState, lane), states[lane]);
             }
+        }
+    }
+}
+
+TEST (LaneKernels, SineAndCosineMatchValueByValue)
+{
+    // Over the oscillators' range, in every quadrant and at its edges.
+    std::vector<double> x { 0.0, 1e-300, 0.7853981633974483, 1.5707963267948966, 3.141592653589793, 4.71238898038469, 1e5, 1048575.9 };
+    std::mt19937 rng (5);
+    std::uniform_real_distribution<double> spread (0.0, 2000.0);
+    while (x.size() < 400 || x.size() % simd::width != 0)
+        x.push_back (spread (rng));
+    for (size_t k = 0; k < x.size(); k += simd::width)
+    {
+        V s, c;
+        OVL::DSP::sinCos (simd::load<V> (x.data() + k), s, c);
+        for (int lane = 0; lane < simd::width; ++lane)
+        {
+            double sine, cosine;
+            OVL::DSP::sinCos (x[k + (size_t) lane], sine, cosine);
+            ASSERT_EQ (simd::lane (s, lane), sine) << x[k + (size_t) lane];
+            ASSERT_EQ (simd::lane (c, lane), cosine) << x[k + (size_t) lane];
         }
     }
 }

@@ -44,8 +44,11 @@ OVL_AVX2_CLONES void XorshiftStream::fill (std::uint32_t seed) noexcept
 {
     start = seed;
     next = 0;
-    // The runs side by side, one vector of four per step.
-    std::uint32_t heads[runs] = { seed, jumps[0](seed), jumps[1](seed), jumps[2](seed) };
+    // The runs side by side, one vector of eight per step.
+    std::uint32_t heads[runs];
+    heads[0] = seed;
+    for (int r = 1; r < runs; ++r)
+        heads[r] = jumps[(size_t) r - 1](seed);
     for (int t = 0; t < runLength; ++t)
         for (int r = 0; r < runs; ++r)
             states[(size_t) (t * runs + r)] = heads[r] = xorshiftStep (heads[r]);

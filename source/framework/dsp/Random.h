@@ -64,13 +64,13 @@ private:
     std::array<std::array<std::uint32_t, 256>, 4> tables {};
 };
 
-// The generator's next states, made as four consecutive runs at once (each run started
+// The generator's next states, made as eight consecutive runs at once (each run started
 // by a jump), so that no long chain of dependent steps holds up the draws; frand and
 // nrand then take them in order and give exactly the values of the free functions.
 class XorshiftStream
 {
 public:
-    static constexpr int runs = 4;
+    static constexpr int runs = 8;
     static constexpr int capacity = 352; // the most states one fill can hold
 
     // Fills make runs * runLength states; runLength at most capacity / runs.
@@ -97,7 +97,7 @@ public:
 
 private:
     int runLength = 0;
-    std::array<XorshiftJump, runs - 1> jumps; // by 1, 2 and 3 run lengths
+    std::array<XorshiftJump, runs - 1> jumps; // by 1 .. 7 run lengths
     // The runs side by side as they are made: step t of run r at t * runs + r.
     std::array<std::uint32_t, capacity> states {};
     // Where the n-th state of the sequence stands in states.

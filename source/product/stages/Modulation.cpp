@@ -1,7 +1,6 @@
 #include "product/stages/Modulation.h"
 
 #include "framework/dsp/SinCos.h"
-#include "framework/dsp/simd/Lanes.h"
 #include "framework/dsp/simd/TargetClones.h"
 #include "product/DspTables.h"
 
@@ -9,11 +8,11 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 
 namespace OVL::KT650Stages
 {
 using namespace KT650Tables;
+namespace simd = DSP::simd;
 
 Modulation::Modulation()
 {
@@ -37,6 +36,11 @@ void Modulation::prepare (double processingRate, int factor) noexcept
     hum.frequency = humHz;
     dropoutClock.period = 1.0 / dropoutClockHz;
     dropoutClock.frequency = dropoutClockHz;
+
+    // The fixed oscillators' rotations; the flutter's follows its frequency.
+    setRotation (0);
+    setRotation (2);
+    rotatedFrequency = 0.0;
 }
 
 void Modulation::reset() noexcept
@@ -46,55 +50,68 @@ void Modulation::reset() noexcept
     dropoutClock.resetClocks();
 }
 
-namespace
-{
-// The sine arguments of an oscillator's next `count` (at most four) steps, 0 past them.
-OVL_LANE_INLINE DSP::simd::Lanes oscillatorArguments (DSP::SineLfo& oscillator, int count) noexcept
-{
-    double a[maxOversampling];
-    for (int p = 0; p < maxOversampling; ++p)
-        a[p] = p < count ? oscillator.argument (oscillator.advance (0)) : 0.0;
-    return DSP::simd::load<DSP::simd::Lanes> (a);
-}
-} // namespace
-
 OVL_AVX2_CLONES Modulation::PerPhase Modulation::step (double flutterFrequency, double wowDepth, bool humUsed, bool dropoutsOn) noexcept
 {
     // Every channel's clock of an oscillator starts at 0 at the reset and advances by the
     // same step, so channel 0's clock stands for all. The clocks advance for each
-    // oversampled sample of the base sample; then the sines of the oscillators in use are
-    // evaluated in one vectorised pass (and left out when they are at either end).
+    // oversampled sample of the base sample. The three oscillators' sines and cosines go
+    // side by side: lane o for oscillator o.
+    using V = simd::Lanes;
     flutter.frequency = flutterFrequency;
     flutter.period = 1.0 / flutterFrequency;
-    enum { humSines, flutterSines = maxOversampling, dropoutSines = 2 * maxOversampling, numSines = 3 * maxOversampling };
-    // Each oscillator's arguments go in as one block, which the vectorised pass can read
-    // without waiting for single stores to reach memory.
-    std::array<double, numSines> x, sine, cosine;
-    const DSP::simd::Lanes arguments[] { oscillatorArguments (hum, oversampling), oscillatorArguments (flutter, oversampling),
-                                         oscillatorArguments (dropoutClock, oversampling) };
-    static_assert (sizeof arguments == sizeof x);
-    std::memcpy (x.data(), arguments, sizeof x);
+    DSP::SineLfo* const oscillators[] { &hum, &flutter, &dropoutClock };
     const bool used[] { humUsed, wowDepth != 0.0, dropoutsOn };
-    int first = 0, last = 3; // oscillators first .. last - 1
-    while (first < last && ! used[first])
-        ++first;
-    while (last > first && ! used[last - 1])
-        --last;
-    for (int i = first * maxOversampling; i < last * maxOversampling; ++i)
-        DSP::sinCos (x[(size_t) i], sine[(size_t) i], cosine[(size_t) i]);
 
-    auto sineOf = [&] (int oscillatorFirst, int p) { return used[oscillatorFirst / maxOversampling] ? sine[(size_t) (oscillatorFirst + p)] : 0.0; };
-    auto cosineOf = [&] (int oscillatorFirst, int p) { return used[oscillatorFirst / maxOversampling] ? cosine[(size_t) (oscillatorFirst + p)] : 0.0; };
+    double first[numOscillators];
+    for (int o = 0; o < numOscillators; ++o)
+    {
+        auto& oscillator = *oscillators[o];
+        first[o] = oscillator.argument (oscillator.advance (0));
+        for (int p = 1; p < oversampling; ++p)
+            oscillator.advance (0);
+    }
+    if (flutter.frequency != rotatedFrequency)
+    {
+        // The flutter glides with the repeat rate.
+        rotatedFrequency = flutter.frequency;
+        setRotation (1);
+    }
+
+    // Exact at the first oversampled sample, then turned on by one step's rotation: exact
+    // to a few units in the last place over a base sample, at a fraction of the cost.
+    double sine[maxOversampling][paddedOscillators], cosine[maxOversampling][paddedOscillators];
+    for (int group = 0; group < numOscillators; group += simd::width)
+    {
+        V s, c;
+        DSP::sinCos (simd::loadUpTo<V> (first, group, numOscillators), s, c);
+        const V rs = simd::load<V> (rotationSine + group), rc = simd::load<V> (rotationCosine + group);
+        for (int p = 0; p < oversampling; ++p)
+        {
+            simd::store (sine[p] + group, s);
+            simd::store (cosine[p] + group, c);
+            const V turned = s * rc + c * rs;
+            c = c * rc - s * rs;
+            s = turned;
+        }
+    }
+
+    // Sines that would only be multiplied by 0 read as 0.
     PerPhase m; // phases past the oversampling factor are never read
     for (int p = 0; p < oversampling; ++p)
     {
         auto& mp = m[(size_t) p];
-        mp.hum = sineOf (humSines, p);
-        const double w = 1.5 + 0.5 * (sineOf (flutterSines, p) * flutterCosineSum + cosineOf (flutterSines, p) * flutterSineSum);
+        mp.hum = used[0] ? sine[p][0] : 0.0;
+        const double w = used[1] ? 1.5 + 0.5 * (sine[p][1] * flutterCosineSum + cosine[p][1] * flutterSineSum) : 1.5;
         mp.wowDelay = w * wowDepth;
-        mp.dropoutLevel = std::clamp (sineOf (dropoutSines, p), 0.0, 1.0);
+        mp.dropoutLevel = used[2] ? std::clamp (sine[p][2], 0.0, 1.0) : 0.0;
     }
     return m;
+}
+
+void Modulation::setRotation (int oscillator) noexcept
+{
+    const DSP::SineLfo& o = oscillator == 0 ? hum : (oscillator == 1 ? flutter : dropoutClock);
+    DSP::sinCos (2.0 * juce::MathConstants<double>::pi * o.frequency * o.timeStep, rotationSine[oscillator], rotationCosine[oscillator]);
 }
 
 } // namespace OVL::KT650Stages

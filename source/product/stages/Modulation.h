@@ -29,12 +29,22 @@ public:
     void reset() noexcept;
 
     // The oscillators for the oversampled samples of one base sample. Sines that would
-    // only be multiplied by 0 (no noise floor, no wow, dropouts off) read as 0.
+    // only be multiplied by 0 (no noise floor, no wow, dropouts off) read as 0 and are not
+    // evaluated.
     PerPhase step (double flutterFrequency, double wowDepth, bool humUsed, bool dropoutsOn) noexcept;
 
 private:
+    static constexpr int numOscillators = 3; // hum, flutter, dropout clock
+
     int oversampling = 0;
     DSP::SineLfo hum, flutter, dropoutClock;
+    // Room for whole simd::Lanes of oscillators.
+    static constexpr int paddedOscillators = 4;
+    // Each oscillator's turn over one oversampled step, as sine and cosine, and the
+    // flutter frequency the flutter's was worked out for.
+    double rotationSine[paddedOscillators] {}, rotationCosine[paddedOscillators] { 1.0, 1.0, 1.0, 1.0 };
+    double rotatedFrequency = 0.0;
+    void setRotation (int oscillator) noexcept;
     // The three flutter oscillators share one clock and frequency and differ only by their
     // fixed phases, so their sum is one sinusoid: W = 1.5 + 0.5 * (sin(theta) * sum of
     // cos(phase) + cos(theta) * sum of sin(phase)).

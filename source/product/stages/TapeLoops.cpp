@@ -41,8 +41,12 @@ OVL_AVX2_CLONES void TapeLoops::process (const PhaseValues& record, PhaseValues&
     const int groups = (lanes + width - 1) / width;
     constexpr int maxGroups = maxLanes / width;
 
+    // Per lane: filter states, the feedback, the head's delay, the factor from the playback
+    // to the next recording (feedback times the lane's share of it) and from the playback
+    // to the channel (pan times level).
     V lowState[maxGroups], highState[maxGroups], treble[maxGroups], bass[maxGroups], feedbackLanes[maxGroups];
-    V delays[maxGroups], feed[maxGroups], pan[maxGroups], gain[maxGroups], isHead1[maxGroups];
+    V delays[maxGroups], toFeedback[maxGroups], toChannel[maxGroups];
+    const double feedbackGain = frame.feedback;
     for (int g = 0; g < groups; ++g)
     {
         const int first = width * g;
@@ -52,15 +56,13 @@ OVL_AVX2_CLONES void TapeLoops::process (const PhaseValues& record, PhaseValues&
         bass[g] = simd::load<V> (bassState.data() + first);
         feedbackLanes[g] = simd::load<V> (feedback.data() + first);
         delays[g] = simd::load<V> (frame.laneDelay.data() + first);
-        feed[g] = simd::load<V> (frame.laneFeed.data() + first);
-        pan[g] = simd::load<V> (frame.lanePan.data() + first);
-        gain[g] = simd::load<V> (frame.laneGain.data() + first);
-        isHead1[g] = simd::make<V> ([first] (int k) { return (first + k) % numHeads == 0 ? 1.0 : 0.0; });
+        toFeedback[g] = feedbackGain * simd::load<V> (frame.laneFeed.data() + first);
+        toChannel[g] = simd::load<V> (frame.lanePan.data() + first) * simd::load<V> (frame.laneGain.data() + first);
     }
     // Local copies: the tape writes below could otherwise alias them and force reloads.
     const auto recordLow = recordFilters.lowPass, recordHigh = recordFilters.highPass, trebleFilter = frame.trebleLowPass,
                bassFilter = frame.tapeBassHighPass;
-    const double headroom = frame.headroom, feedbackGain = frame.feedback, head1Active = frame.head1Active;
+    const double headroom = frame.headroom, head1Active = frame.head1Active;
 
     for (int phase = 0; phase < oversampling; ++phase)
     {
@@ -83,14 +85,20 @@ OVL_AVX2_CLONES void TapeLoops::process (const PhaseValues& record, PhaseValues&
         for (int g = 0; g < groups; ++g)
         {
             // Play back through the tape treble and tape bass filters. Head 1 at zero delay
-            // plays the record chain.
+            // plays the record chain, gliding between the two as it arrives or leaves; away
+            // from zero the playback stands alone, so the playback of one oversampled
+            // sample need not wait for its recording.
             V p = loops.read<knownLanes> (width * g, delays[g]);
-            const V r = simd::load<V> (recorded + width * g);
-            p = isHead1[g] != 0.0 ? r + (p - r) * head1Active : p;
+            if (head1Active != 1.0)
+            {
+                const V r = simd::load<V> (recorded + width * g);
+                const V isHead1 = simd::make<V> ([first = width * g] (int k) { return (first + k) % numHeads == 0 ? 1.0 : 0.0; });
+                p = isHead1 != 0.0 ? r + (p - r) * head1Active : p;
+            }
             p = DSP::processFirstOrder (trebleFilter, treble[g], p);
             p = DSP::processFirstOrder (bassFilter, bass[g], p);
-            feedbackLanes[g] = p * feedbackGain * feed[g];
-            simd::store (played + width * g, p * pan[g] * gain[g]);
+            feedbackLanes[g] = p * toFeedback[g];
+            simd::store (played + width * g, p * toChannel[g]);
         }
 
         // Wow and flutter: each channel's sum of heads through a delay swept by the
