@@ -51,6 +51,9 @@ public:
     void processBypassedFloat (int numSamples, const float* const* input, float* const* output) override;
     void processBypassedDouble (int numSamples, const double* const* input, double* const* output) override;
     double getMeterValue (int index) override;
+    // Until the heard heads' echoes fall 90 dB below their first repeat (by the loop's
+    // small-signal gain) and the spring's response ends, at most maximumTailSeconds.
+    double getTailSeconds() const override;
 
     // Impulse-response rate conversion (preparation only).
     virtual int gcd (int a, int b);
@@ -66,7 +69,7 @@ public:
     void setWowFlutter (double value);
 
     // Host tempo in beats per minute, written by the processor before every block.
-    double hostTempo = KT650Tables::defaultTempo;
+    std::atomic<double> hostTempo { KT650Tables::defaultTempo };
 
     // Restarts the noise generator (hiss and dropouts) from a given state, for
     // reproducible renders. The engine seeds itself from the millisecond counter at
@@ -126,7 +129,9 @@ private:
 
     // The plain value of every parameter as last received: the engine's sound is a
     // function of these alone.
-    std::array<float, KT650::numParameters> parameterValues {};
+    // Atomic because the tail is worked out from them on the host's thread.
+    std::array<std::atomic<float>, KT650::numParameters> parameterValues {};
+    std::atomic<double> reverbSeconds { 0.0 }; // the prepared spring response's length
     // Set by every preparation: the next block starts at the current settings.
     bool startPending = false;
 

@@ -44,7 +44,7 @@ void KT650Dsp::releaseResources() {}
 void KT650Dsp::setDefaultParameters()
 {
     for (const auto& info : KT650::PARAMETERS)
-        parameterValues[(size_t) info.index] = info.defaultValue;
+        parameterValues[(size_t) info.index].store (info.defaultValue, std::memory_order_relaxed);
     applyParameterValues();
 }
 
@@ -52,7 +52,7 @@ void KT650Dsp::applyParameterValues()
 {
     for (int index = 0; index < KT650::numParameters; ++index)
         if (index != KT650::tapTempo) // a tap is an event, not a setting
-            parameterChanged (index, parameterValues[(size_t) index]);
+            parameterChanged (index, parameterValues[(size_t) index].load (std::memory_order_relaxed));
 }
 
 void KT650Dsp::prepareToPlay (double newSampleRate, int newMaxBlockSize, int newNumInputChannels, int newNumOutputChannels)
@@ -93,6 +93,7 @@ void KT650Dsp::rebuild()
         if (reverb.getConversion().needsConversion)
             changeIRsampleRate();
         reverb.prepare (maxBlockSize, blockCapacity, numChannels);
+        reverbSeconds.store ((double) reverb.getResponse().size() / fs, std::memory_order_relaxed);
 
         for (int ch = 0; ch < maxChannels; ++ch)
             inputCopy[(size_t) ch].assign ((size_t) (ch < numChannels ? blockCapacity : 0), 0.0);

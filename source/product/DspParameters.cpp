@@ -56,7 +56,7 @@ void KT650Dsp::parameterChanged (int index, float value)
 
     const double v = value;
     if (index >= 0 && index < KT650::numParameters)
-        parameterValues[(size_t) index] = value;
+        parameterValues[(size_t) index].store (value, std::memory_order_relaxed);
 
     switch (index)
     {
@@ -242,7 +242,7 @@ void KT650Dsp::setTape()
     inputStage.setHissShelf (tapeDesigns.hissShelf);
 
     const double controlDelayMs = maximumBaseDelayMs - repeatRateSpanMs * rr;
-    transport.update (controlDelayMs, headPosition, syncOn, hostTempo);
+    transport.update (controlDelayMs, headPosition, syncOn, hostTempo.load (std::memory_order_relaxed));
     smoothed.set (S::head1Active, transport.getTarget (0) > 0.0 ? 1.0 : 0.0);
     smoothed.set (S::flutterFrequency, flutterHzPerRepeatRate * (rr + 0.5));
 
@@ -261,6 +261,34 @@ void KT650Dsp::closeTrebleForDropout()
         return;
     const double cutoff = dropoutFloorHz + (frame.trebleCutoff - dropoutFloorHz) * level;
     smoothed.setCoefficients (S::trebleLowPass, DSP::lowPass (cutoff, processingRate, 1.0));
+}
+
+double KT650Dsp::getTailSeconds() const
+{
+    auto value = [this] (int index) { return (double) parameterValues[(size_t) index].load (std::memory_order_relaxed); };
+    if (value (KT650::power) <= 0.5)
+        return 0.0;
+
+    // One trip round a loop, for small signals: feedback, the record amplifier's band limits
+    // and the tape's slope at rest; louder signals saturate and fall faster.
+    const double tapeSlope = DSP::SaturationTable::gain * 2.0 / std::sqrt (pi);
+    const double loopGain = std::pow (value (KT650::feedback), 3.0) * recordFilterGain * recordFilterGain * tapeSlope;
+    const double repeats = loopGain <= 0.0 ? 1.0 : loopGain < 1.0 ? 1.0 + std::ceil (tailDecibels / (-20.0 * std::log10 (loopGain))) : 0.0;
+
+    const auto& selected = MODESELECTOR[(size_t) std::clamp ((int) value (KT650::mode), 0, numModes - 1)];
+    const std::array<float, numHeads> positions { (float) value (KT650::h1Pos), (float) value (KT650::h2Pos), (float) value (KT650::h3Pos) };
+    const auto delays = KT650Stages::TapeTransport::headDelays (maximumBaseDelayMs - repeatRateSpanMs * value (KT650::repeatRate), positions,
+                                                                value (KT650::sync) > 0.5, hostTempo.load (std::memory_order_relaxed));
+    double seconds = 0.0;
+    for (int head = 0; head < numHeads; ++head)
+    {
+        const bool heard = selected[(size_t) head] > 0.0 && value (KT650::h1Level + head) > 0.00001 && value (KT650::echoVol) > 0.0;
+        if (heard)
+            seconds = std::max (seconds, repeats > 0.0 ? repeats * delays.headMs[(size_t) head] / 1000.0 : maximumTailSeconds);
+    }
+    if (selected[3] > 0.0 && value (KT650::reverbVolume) > 0.0)
+        seconds = std::max (seconds, reverbSeconds.load (std::memory_order_relaxed));
+    return std::min (seconds, maximumTailSeconds);
 }
 
 } // namespace OVL

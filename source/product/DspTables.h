@@ -95,6 +95,10 @@ inline constexpr double repeatRateSpanMs = 990.0;               // base delay = 
 inline constexpr double initialHeadDelaySeconds[3] { 0.505, 1.010, 1.515 };
 
 inline constexpr double tapeLoopSeconds = 8.0;
+// The reported tail: until echoes have fallen this far below their first repeat, and
+// never longer than this (a loop that sustains itself rings for ever).
+inline constexpr double tailDecibels = 90.0;
+inline constexpr double maximumTailSeconds = 30.0;
 inline constexpr double wowSeconds = 0.005;
 inline constexpr double smoothingSeconds = 0.05;
 inline constexpr double tapCounterSeconds = 4.0;                // longest measured tap interval

@@ -91,7 +91,7 @@ void KT650Processor::handOverHostTempo()
             if (const auto bpm = position->getBpm(); bpm.hasValue() && std::isfinite (*bpm) && *bpm > 0.0)
                 tempo = *bpm;
 
-    tapeEngine.hostTempo = tempo;
+    tapeEngine.hostTempo.store (tempo, std::memory_order_relaxed);
 }
 
 void KT650Processor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)

@@ -60,7 +60,6 @@ TEST (ProcessorShell, IdentifiesItselfAsAnAudioEffect)
     auto processor = createPlugin();
 
     EXPECT_EQ (processor->getName(), "KT-650");
-    EXPECT_EQ (processor->getTailLengthSeconds(), 0.0);
     EXPECT_FALSE (processor->acceptsMidi());
     EXPECT_FALSE (processor->producesMidi());
     EXPECT_FALSE (processor->isMidiEffect());

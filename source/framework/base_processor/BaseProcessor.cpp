@@ -111,8 +111,9 @@ bool BaseProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
         && input == output;
 }
 
-// Echoes and reverberation ring on after the input stops, but no tail is reported.
-double BaseProcessor::getTailLengthSeconds() const { return 0.0; }
+// Echoes and reverberation ring on after the input stops: hosts that end an export or
+// stop processing when the input ends ask how long.
+double BaseProcessor::getTailLengthSeconds() const { return engine->getTailSeconds(); }
 bool BaseProcessor::acceptsMidi() const { return false; }
 bool BaseProcessor::producesMidi() const { return false; }
 bool BaseProcessor::isMidiEffect() const { return false; }

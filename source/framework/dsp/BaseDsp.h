@@ -39,6 +39,10 @@ public:
     virtual void processBypassedFloat (int numSamples, const float* const* input, float* const* output) = 0;
     virtual void processBypassedDouble (int numSamples, const double* const* input, double* const* output) = 0;
 
+    // How long the output goes on after the input stops (echoes, reverberation), in
+    // seconds, for the current settings. Any thread.
+    virtual double getTailSeconds() const { return 0.0; }
+
     // Current value of a meter, 0..1. Message thread.
     virtual double getMeterValue (int index) = 0;
     virtual double getHostMeterValue (int /*index*/) { return 0.0; }

@@ -39,14 +39,10 @@ void TapeTransport::update (double controlDelayMs, const std::array<float, numHe
         targets.tempo = tempo;
         targets.positions = positions;
 
-        targets.baseDelayMs = std::clamp (sync ? nearestNoteMs (delayMs, tempo) : delayMs, minimumBaseDelayMs, maximumBaseDelayMs);
+        const auto delays = headDelays (delayMs, positions, sync, tempo);
+        targets.baseDelayMs = delays.baseMs;
         for (int head = 0; head < numHeads; ++head)
-        {
-            double headDelayMs = DSP::taperLookup (PBHEADSPOS[(size_t) head], positions[(size_t) head]) * targets.baseDelayMs;
-            if (sync)
-                headDelayMs = nearestNoteMs (headDelayMs, tempo);
-            targets.samples[(size_t) head] = headDelayMs * processingRate / 1000.0;
-        }
+            targets.samples[(size_t) head] = delays.headMs[(size_t) head] * processingRate / 1000.0;
     }
 
     for (int head = 0; head < numHeads; ++head)
@@ -57,6 +53,18 @@ void TapeTransport::update (double controlDelayMs, const std::array<float, numHe
         ramp.target = samples;
         ramp.arrived = false;
     }
+}
+
+TapeTransport::HeadDelays TapeTransport::headDelays (double controlDelayMs, const std::array<float, numHeads>& positions, bool sync, double tempo) noexcept
+{
+    HeadDelays delays;
+    delays.baseMs = std::clamp (sync ? nearestNoteMs (controlDelayMs, tempo) : controlDelayMs, minimumBaseDelayMs, maximumBaseDelayMs);
+    for (int head = 0; head < numHeads; ++head)
+    {
+        const double ms = DSP::taperLookup (PBHEADSPOS[(size_t) head], positions[(size_t) head]) * delays.baseMs;
+        delays.headMs[(size_t) head] = sync ? nearestNoteMs (ms, tempo) : ms;
+    }
+    return delays;
 }
 
 void TapeTransport::arrive (SmoothedValues& smoothed) noexcept

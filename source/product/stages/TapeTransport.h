@@ -43,6 +43,15 @@ public:
             tapCounter += 1.0;
     }
 
+    // The base delay and each head's delay (ms) for the base delay the "Repeat R" control
+    // gives, the head positions, sync and the tempo.
+    struct HeadDelays
+    {
+        double baseMs;
+        std::array<double, numHeads> headMs;
+    };
+    static HeadDelays headDelays (double controlDelayMs, const std::array<float, numHeads>& positions, bool sync, double tempo) noexcept;
+
     // The note of SYNC_NOTES nearest to delayMs at the tempo (120 beats per minute when
     // the tempo is unusable); exactly halfway goes to the longer note.
     static double nearestNoteMs (double delayMs, double tempo) noexcept;
