@@ -1,14 +1,18 @@
 #pragma once
 
+#include "framework/dsp/PageBuffer.h"
+
 #include <algorithm>
 #include <cstddef>
-#include <memory>
+#include <new>
 #include <utility>
 
 namespace fftconvolver
 {
-// An owned heap array with its length. Every resize leaves the array zeroed; the
-// storage is reallocated only when the length changes.
+// An owned array with its length, whose memory goes back to the system when it is freed
+// (OVL::DSP::PageBuffer). Every resize leaves the array zeroed; the storage is
+// reallocated only when the length changes, and like operator new it throws
+// std::bad_alloc when there is no memory.
 template <typename T>
 class Buffer
 {
@@ -21,41 +25,29 @@ public:
 
     void resize (size_t newSize)
     {
-        if (newSize != length)
-        {
-            storage.reset (newSize > 0 ? new T[newSize] : nullptr);
-            length = newSize;
-        }
+        if (newSize != storage.size() && ! storage.allocate (newSize))
+            throw std::bad_alloc();
         setZero();
     }
 
-    void setZero() { std::fill_n (storage.get(), length, T()); }
+    void setZero() { storage.clear(); }
 
     // Both buffers must have the same length.
-    void copyFrom (const Buffer& other) { std::copy_n (other.storage.get(), length, storage.get()); }
+    void copyFrom (const Buffer& other) { std::copy_n (other.data(), size(), data()); }
 
     // Exchanges array and length in constant time.
-    void swap (Buffer& other) noexcept
-    {
-        std::swap (storage, other.storage);
-        std::swap (length, other.length);
-    }
+    void swap (Buffer& other) noexcept { storage.swap (other.storage); }
 
-    void clear()
-    {
-        storage.reset();
-        length = 0;
-    }
+    void clear() { storage.release(); }
 
-    size_t size() const { return length; }
-    T* data() { return storage.get(); }
-    const T* data() const { return storage.get(); }
-    T& operator[] (size_t index) { return storage[index]; }
-    const T& operator[] (size_t index) const { return storage[index]; }
+    size_t size() const { return storage.size(); }
+    T* data() { return storage.data(); }
+    const T* data() const { return storage.data(); }
+    T& operator[] (size_t index) { return storage.data()[index]; }
+    const T& operator[] (size_t index) const { return storage.data()[index]; }
 
 private:
-    std::unique_ptr<T[]> storage;
-    size_t length = 0;
+    OVL::DSP::PageBuffer<T> storage;
 };
 
 // A half spectrum in split form: binCount real parts and binCount imaginary parts.

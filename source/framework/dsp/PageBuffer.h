@@ -6,11 +6,12 @@
 
 namespace OVL::DSP
 {
-// Memory of its own pages, mapped from the system and unmapped when released, for the
-// engine's large buffers (tape loops, convolver spectra): the allocator of the host keeps
-// freed heap blocks for reuse, so megabytes freed through it would stay with the process.
-// A new buffer holds zeros; clear() writes them, which also commits every page, so the
-// audio thread never takes a page fault on it.
+// An array for the engine's buffers (tape loops, convolver spectra) that gives its memory
+// back to the system when released: the host's allocator keeps freed heap blocks for
+// reuse, so megabytes freed through it would stay with the process. Arrays of 16 KiB and
+// more map pages of their own and unmap them; smaller ones come from the heap, whose free
+// lists reuse them. A new array holds zeros; clear() writes them, which also commits
+// every page, so the audio thread never takes a page fault on it.
 template <typename T>
 class PageBuffer
 {
@@ -53,9 +54,9 @@ private:
     std::size_t count = 0;
 };
 
-// The page mapping behind PageBuffer, for any element type.
-void* mapPages (std::size_t bytes) noexcept;
-void unmapPages (void* address, std::size_t bytes) noexcept;
+// The memory behind PageBuffer, for any element type: zeroed, or nullptr when there is none.
+void* allocateReturnable (std::size_t bytes) noexcept;
+void freeReturnable (void* address, std::size_t bytes) noexcept;
 
 template <typename T>
 bool PageBuffer<T>::allocate (std::size_t newCount)
@@ -65,7 +66,7 @@ bool PageBuffer<T>::allocate (std::size_t newCount)
         return true;
     if (newCount > (std::size_t) -1 / sizeof (T))
         return false;
-    values = static_cast<T*> (mapPages (newCount * sizeof (T)));
+    values = static_cast<T*> (allocateReturnable (newCount * sizeof (T)));
     if (values == nullptr)
         return false;
     count = newCount;
@@ -76,7 +77,7 @@ template <typename T>
 void PageBuffer<T>::release() noexcept
 {
     if (values != nullptr)
-        unmapPages (values, count * sizeof (T));
+        freeReturnable (values, count * sizeof (T));
     values = nullptr;
     count = 0;
 }
