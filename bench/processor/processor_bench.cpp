@@ -1,7 +1,7 @@
 // Real-time factors of the KT-650 processor (seconds of audio per CPU second, stereo,
-// 512-sample blocks) for the default program and a heavy setting; the worst single call
-// relative to the block duration at 64-sample blocks, which includes the calls where the
-// reverb's tail blocks complete; and the CPU cost of silence while echoes decay.
+// 512-sample blocks) for the defaults and a heavy setting; the slowest calls relative
+// to the block duration at 48 kHz / 64 and 192 kHz / 512, with and without the reverb;
+// and the CPU cost of silence while echoes decay.
 //
 //     kt650_processor_bench [--benchmark_filter=...]
 
@@ -12,6 +12,7 @@
 #include <cmath>
 #include <ctime>
 #include <memory>
+#include <vector>
 
 
 namespace
@@ -92,32 +93,47 @@ void realTimeFactor (benchmark::State& state, Setting setting)
     state.counters["core_percent"] = 100.0 * cpuSeconds / audioSeconds;
 }
 
-void worstCall (benchmark::State& state)
+// The slowest calls relative to the block's duration. A single worst call on a shared
+// machine is set by whatever else ran then; the median over tail-block cycles of each
+// call position in the cycle (the reverb's tail stage repeats every 8192 samples at
+// these block sizes) shows what the schedule of the work costs, which is the figure to
+// hold under a quarter of the block.
+void worstCall (benchmark::State& state, Setting setting)
 {
     const double rate = (double) state.range (0);
-    const int blockSize = 64;
-    auto processor = makeProcessor (rate, blockSize, Setting::heavy);
+    const int blockSize = (int) state.range (1);
+    constexpr int cycles = 9;
+    auto processor = makeProcessor (rate, blockSize, setting);
     juce::AudioBuffer<float> buffer (2, blockSize);
     juce::MidiBuffer midi;
     long long position = 0;
     const double blockSeconds = blockSize / rate;
+    const int positions = std::max (1, 8192 / blockSize);
 
-    double worst = 0.0, total = 0.0;
+    double worst = 0.0, worstPositionMedian = 0.0, total = 0.0;
     long long calls = 0;
     for (auto _ : state)
     {
-        // Three tail blocks of 8192 samples per iteration.
-        for (int block = 0; block < 3 * 8192 / blockSize; ++block)
+        std::vector<std::vector<double>> seconds ((size_t) positions);
+        for (int cycle = 0; cycle < cycles; ++cycle)
+            for (int p = 0; p < positions; ++p)
+            {
+                fillTone (buffer, position, rate);
+                const double start = threadSeconds();
+                processor->processBlock (buffer, midi);
+                const double s = threadSeconds() - start;
+                seconds[(size_t) p].push_back (s);
+                worst = std::max (worst, s);
+                total += s;
+                ++calls;
+            }
+        for (auto& times : seconds)
         {
-            fillTone (buffer, position, rate);
-            const double start = threadSeconds();
-            processor->processBlock (buffer, midi);
-            const double seconds = threadSeconds() - start;
-            worst = std::max (worst, seconds);
-            total += seconds;
-            ++calls;
+            std::nth_element (times.begin(), times.begin() + cycles / 2, times.end());
+            worstPositionMedian = std::max (worstPositionMedian, times[(size_t) cycles / 2]);
         }
     }
+    state.counters["worst_position_median_per_block"] = worstPositionMedian / blockSeconds;
     state.counters["worst_call_per_block"] = worst / blockSeconds;
     state.counters["mean_call_per_block"] = total / (double) calls / blockSeconds;
 }
@@ -163,7 +179,8 @@ void decayIntoSilence (benchmark::State& state)
 
 BENCHMARK_CAPTURE (realTimeFactor, defaults, Setting::defaults)->Arg (44100)->Arg (48000)->Arg (96000)->Unit (benchmark::kMillisecond)->MinTime (2.0);
 BENCHMARK_CAPTURE (realTimeFactor, heavy, Setting::heavy)->Arg (44100)->Arg (48000)->Arg (96000)->Unit (benchmark::kMillisecond)->MinTime (2.0);
-BENCHMARK (worstCall)->Arg (48000)->Iterations (4)->Unit (benchmark::kMillisecond);
+BENCHMARK_CAPTURE (worstCall, reverb, Setting::heavy)->Args ({ 48000, 64 })->Args ({ 192000, 512 })->Iterations (1)->Unit (benchmark::kMillisecond);
+BENCHMARK_CAPTURE (worstCall, noReverb, Setting::defaults)->Args ({ 48000, 64 })->Args ({ 192000, 512 })->Iterations (1)->Unit (benchmark::kMillisecond);
 BENCHMARK (decayIntoSilence)->Iterations (1)->Unit (benchmark::kMillisecond);
 
 int main (int argc, char** argv)
