@@ -56,15 +56,6 @@ TEST (EngineLifecycle, WorkingResponseIsTheTableOrItsConversionTrimmedBelow120De
     EXPECT_EQ (engine.getWorkingImpulseResponse(), table);
 }
 
-TEST (EngineLifecycle, LatencyIs32AndMeterIsZeroBeforePreparation)
-{
-    OVL::KT650Processor processor;
-    auto& engine = *processor.engine;
-    EXPECT_EQ (engine.latency, 32);
-    EXPECT_EQ (engine.getMeterValue (0), 0.0);
-    EXPECT_EQ (engine.getMeterValue (1), 0.0);
-}
-
 TEST (EngineLifecycle, MeterRisesWithLoudOutputStaysWithinRangeAndIgnoresTheIndex)
 {
     EngineRig rig (48000.0, 2);
@@ -106,23 +97,6 @@ Channels testSignal (const EngineRig& rig, int numSamples)
 }
 } // namespace
 
-TEST (EngineLifecycle, PowerOffPassesTheInputDelayedBy32WhateverTheSettings)
-{
-    EngineRig rig (44100.0, 2, 256);
-    rig.set (P::power, 0.0f);
-    rig.set (P::feedback, 1.0f);
-    rig.set (P::mode, 10.0f);
-    rig.set (P::reverbVolume, 1.0f);
-    rig.set (P::wowFlutter, 1.0f);
-    rig.set (P::dropouts, 1.0f);
-    rig.set (P::inVol, 1.0f);
-    rig.settle();
-
-    const auto input = testSignal (rig, 5000);
-    EXPECT_TRUE (isDelayedCopy (input, rig.render (input)));
-    EXPECT_EQ (rig.engine.getMeterValue (0), 0.0);
-}
-
 TEST (EngineLifecycle, BypassDelaysBy32AndProcessingContinuesTheSameDryLine)
 {
     EngineRig rig (48000.0, 2, 256);
@@ -142,19 +116,6 @@ TEST (EngineLifecycle, BypassDelaysBy32AndProcessingContinuesTheSameDryLine)
             rig.engine.processDouble (256, pointers.data(), pointers.data());
     }
     EXPECT_TRUE (isDelayedCopy (input, output));
-}
-
-TEST (EngineLifecycle, BypassedFloatProcessingDelaysBy32)
-{
-    EngineRig rig (44100.0, 1, 64);
-    std::vector<float> samples (300);
-    for (size_t i = 0; i < samples.size(); ++i)
-        samples[i] = (float) std::sin (0.1 * (double) i);
-    const auto input = samples;
-    float* channel = samples.data();
-    rig.engine.processBypassedFloat (300, &channel, &channel);
-    for (size_t i = 0; i < samples.size(); ++i)
-        ASSERT_EQ (samples[i], i < 32 ? 0.0f : input[i - 32]) << i;
 }
 
 TEST (EngineLifecycle, PreparingAgainUnchangedKeepsParametersAndReverbButClearsTheTape)

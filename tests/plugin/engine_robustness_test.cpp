@@ -171,15 +171,6 @@ TEST (EngineRobustness, AbsurdMaximumBlockSizeIsBounded)
     EXPECT_EQ (std::max_element (samples.begin(), samples.end()) - samples.begin(), latency);
 }
 
-TEST (EngineRobustness, ProcessingBeforePreparationLeavesAudioAlone)
-{
-    OVL::KT650Processor processor;
-    std::vector<float> samples (64, 0.25f);
-    float* channel = samples.data();
-    processor.engine->processFloat (64, &channel, &channel);
-    EXPECT_EQ (std::count (samples.begin(), samples.end(), 0.25f), 64);
-}
-
 TEST (EngineRobustness, FloatAndDoubleProcessingAgree)
 {
     EngineRig a (44100.0, 2, 512, 11), b (44100.0, 2, 512, 11);

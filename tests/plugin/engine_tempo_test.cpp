@@ -102,6 +102,19 @@ struct ProcessorRig
     float value (const char* id) { return kt650test::normalised (processor, id); }
 };
 
+// A host play head that always reports the same tempo.
+struct FixedTempo : juce::AudioPlayHead
+{
+    explicit FixedTempo (double beatsPerMinute) : bpm (beatsPerMinute) {}
+    juce::Optional<PositionInfo> getPosition() const override
+    {
+        PositionInfo info;
+        info.setBpm (bpm);
+        return info;
+    }
+    double bpm;
+};
+
 // Counts the changes a parameter reports to its listeners.
 struct ChangeCounter : juce::AudioProcessorParameter::Listener
 {
@@ -111,19 +124,25 @@ struct ChangeCounter : juce::AudioProcessorParameter::Listener
 };
 } // namespace
 
-TEST (EngineSync, SyncMovesTheRepeatRateControlOnceToTheBeat)
+TEST (EngineSync, SyncMovesTheRepeatRateControlOnceToTheHostsBeat)
 {
+    FixedTempo playHead (100.0); // beat 600 ms
     ProcessorRig rig;
+    rig.processor.setPlayHead (&playHead);
     auto& repeatRate = kt650test::parameter (rig.processor, "Repeat R");
     ChangeCounter counter;
     repeatRate.addListener (&counter);
 
     kt650test::setNormalised (rig.processor, "Sync", 1.0f);
-    rig.blocks (20); // no play head: 120 bpm
+    rig.blocks (20);
     repeatRate.removeListener (&counter);
 
-    EXPECT_FLOAT_EQ (rig.value ("Repeat R"), (1000.0f - 500.0f) / 990.0f);
-    EXPECT_NEAR (rig.engine.getHeadDelayTargetMs (0), 500.0, 1e-9);
+    // 505 ms lies nearer 3/4 beat (450) than one beat (600); head 2 at 900 ms is 3/2
+    // beats, and head 3's 1350 ms is nearer 2 beats than 8/3.
+    EXPECT_FLOAT_EQ (rig.value ("Repeat R"), repeatRateFor (450.0));
+    EXPECT_NEAR (rig.engine.getHeadDelayTargetMs (0), 450.0, 1e-9);
+    EXPECT_NEAR (rig.engine.getHeadDelayTargetMs (1), 900.0, 1e-9);
+    EXPECT_NEAR (rig.engine.getHeadDelayTargetMs (2), 1200.0, 1e-9);
     // Asked once, not at every sample of every block.
     EXPECT_EQ (counter.changes, 1);
 }

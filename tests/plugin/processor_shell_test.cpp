@@ -110,6 +110,7 @@ TEST (ProcessorShell, ReportsTheEngineLatencyFromTheStartAndAfterEveryPreparatio
     auto processor = createPlugin();
     auto& engine = *dynamic_cast<OVL::BaseProcessor&> (*processor).engine;
     EXPECT_EQ (processor->getLatencySamples(), 32) << "known before the first preparation";
+    EXPECT_EQ (engine.getMeterValue (0), 0.0) << "an editor opened before the preparation reads a resting meter";
 
     LatencyListener listener;
     processor->addListener (&listener);
@@ -354,26 +355,45 @@ TEST (ProcessorShell, BypassDelaysByTheLatencyAndForwardsNoParameters)
         EXPECT_EQ (processor.forwarded, (std::vector<Forwarded> { { 21, 0.9f } })) << "sent once processing resumes";
     }
 
+    // Double precision, and a mono layout.
     RecordingProcessor processor;
+    ASSERT_TRUE (processor.setBusesLayout (layout (Set::mono(), Set::mono())));
     processor.setProcessingPrecision (juce::AudioProcessor::doublePrecision);
     processor.prepareToPlay (48000.0, 128);
-    const auto twice = runTestSignal<double> (processor, 2, 128, 4, true);
+    const auto twice = runTestSignal<double> (processor, 1, 128, 4, true);
     EXPECT_EQ (maxDeviationFromDelayedInput (twice, 32), 0.0);
 }
 
-TEST (ProcessorShell, PowerOffPassesTheInputDelayedByTheLatency)
+TEST (ProcessorShell, PowerOffPassesTheInputDelayedByTheLatencyWhateverTheSettings)
 {
-    // Blocks larger than the prepared size are processed too. The power switch fades
-    // over the engine's smoothing time, so only the settled part is compared.
-    for (const int blockSize : { 64, 200 })
+    // Every effect at its strongest, so anything of the tape, noise or reverb that leaked
+    // through would show. The engine starts at its settings from the first block after
+    // the preparation, so the output is exact from sample 0, in blocks below, at and above
+    // the prepared 64, and past a whole reverb tail block.
+    const std::pair<const char*, float> settings[] = {
+        { "Power", 0.0f }, { "Mode", 10.0f / 11.0f }, { "Feedback", 1.0f }, { "Reverb Volume", 1.0f }, { "Floor", 1.0f },
+        { "Wow Flutter", 1.0f }, { "Dropouts", 1.0f }, { "In vol", 1.0f },
+    };
+
+    auto passesTheDelayedInput = [&] (auto sample, juce::AudioProcessor::ProcessingPrecision precision, int blockSize)
     {
-        SCOPED_TRACE ("block size " + std::to_string (blockSize));
+        using Sample = decltype (sample);
         auto processor = createPlugin();
-        setNormalised (*processor, "Power", 0.0f);
+        for (const auto& [id, value] : settings)
+            setNormalised (*processor, id, value);
+        processor->setProcessingPrecision (precision);
         processor->prepareToPlay (44100.0, 64);
 
-        const auto output = runTestSignal<float> (*processor, 2, blockSize, 2 * 44100 / blockSize, false);
-        EXPECT_LT (maxDeviationFromDelayedInput (output, 32, 44100), 1.0e-6);
+        const auto output = runTestSignal<Sample> (*processor, 2, blockSize, 10000 / blockSize + 1, false);
+        EXPECT_EQ (maxDeviationFromDelayedInput (output, 32), 0.0);
+        EXPECT_EQ (dynamic_cast<OVL::BaseProcessor&> (*processor).engine->getMeterValue (0), 0.0) << "the meter rests";
+    };
+
+    for (const int blockSize : { 17, 64, 200 })
+    {
+        SCOPED_TRACE ("block size " + std::to_string (blockSize));
+        passesTheDelayedInput (float(), juce::AudioProcessor::singlePrecision, blockSize);
+        passesTheDelayedInput (double(), juce::AudioProcessor::doublePrecision, blockSize);
     }
 }
 
