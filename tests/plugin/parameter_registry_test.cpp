@@ -2,6 +2,7 @@
 // to the engine.
 
 #include "ProcessorFixture.h"
+#include "support/Expectations.h"
 
 #include <algorithm>
 #include <limits>
@@ -10,56 +11,7 @@ using namespace kt650test;
 
 namespace
 {
-struct ExpectedParameter
-{
-    const char* id;
-    int engineIndex;
-    float defaultValue;                      // plain: 0..1, or the choice index
-    std::vector<const char*> choices;        // empty for continuous parameters
-};
-
-const std::vector<const char*> onOff { "Off", "On" };
-
-// In the order the host must list them.
-const std::vector<ExpectedParameter> expectedParameters {
-    { "Power", 0, 1.0f, onOff },
-    { "In vol", 1, 0.5f, {} },
-    { "Out vol", 24, 0.5f, {} },
-    { "Dry Level", 4, 0.5f, {} },
-    { "H1 lvl", 12, 0.5f, {} },
-    { "H2 lvl", 13, 0.5f, {} },
-    { "H3 lvl", 14, 0.5f, {} },
-    { "Mode", 18, 0.0f, { "H1", "H2", "H3", "H2+H3", "H1+Rvb", "H2+Rvb", "H3+Rvb", "H1+H2+Rvb", "H2+H3+Rvb", "H1+H3+Rvb", "All+Rvb", "Rvb" } },
-    { "Reverb Volume", 23, 0.0f, {} },
-    { "Feedback", 21, 0.5f, {} },
-    { "Echo Vol", 22, 0.5f, {} },
-    { "Floor", 2, 0.5f, {} },
-    { "Dropouts", 30, 0.0f, {} },
-    { "Headroom", 25, 0.5f, {} },
-    { "Wow Flutter", 3, 0.0f, {} },
-    { "Motor Acc", 20, 0.5f, {} },
-    { "Dry Mute", 5, 0.0f, onOff },
-    { "Send", 6, 0.0f, { "Normal", "Echo" } },
-    { "Sync", 7, 0.0f, onOff },
-    { "Dry Pre", 8, 0.0f, { "Pream", "Clean" } },
-    { "H1 Pan", 15, 0.5f, {} },
-    { "H2 Pan", 16, 0.5f, {} },
-    { "H3 Pan", 17, 0.5f, {} },
-    { "Tape Bass", 26, 0.5f, {} },
-    { "Tape Treble", 27, 0.5f, {} },
-    { "Bass", 28, 0.5f, {} },
-    { "Treble", 29, 0.5f, {} },
-    { "Repeat R", 19, 0.5f, {} },
-    { "H1 Pos", 9, 0.5f, {} },
-    { "H2 Pos", 10, 0.5f, {} },
-    { "H3 Pos", 11, 0.5f, {} },
-    { "Tap Tempo", 31, 0.0f, {} },
-};
-
-float expectedNormalisedDefault (const ExpectedParameter& p)
-{
-    return p.choices.empty() ? p.defaultValue : p.defaultValue / (float) (p.choices.size() - 1);
-}
+using testsupport::expectations;
 
 // A processor prepared and past its first block, recording what reaches the engine.
 class ParameterPoll : public ::testing::Test
@@ -85,6 +37,8 @@ protected:
 
 TEST (ParameterTable, HostSeesThe32ParametersInOrderWithTheirDefaults)
 {
+    const auto& expectedParameters = expectations().parameters;
+    ASSERT_EQ (expectedParameters.size(), 32u);
     auto processor = createPlugin();
     const auto& hostParameters = processor->getParameters();
     ASSERT_EQ (hostParameters.size(), (int) expectedParameters.size());
@@ -96,17 +50,17 @@ TEST (ParameterTable, HostSeesThe32ParametersInOrderWithTheirDefaults)
         auto* p = dynamic_cast<juce::RangedAudioParameter*> (hostParameters[(int) i]);
         ASSERT_NE (p, nullptr);
 
-        EXPECT_EQ (p->paramID, expected.id);
-        EXPECT_EQ (p->getName (100), expected.id);
+        EXPECT_EQ (p->paramID.toStdString(), expected.id);
+        EXPECT_EQ (p->getName (100).toStdString(), expected.id);
         EXPECT_EQ (p->getVersionHint(), 1);
         EXPECT_EQ (p->getLabel(), "");
         EXPECT_TRUE (p->isAutomatable());
         EXPECT_FALSE (p->isMetaParameter());
         EXPECT_EQ (p->getCategory(), juce::AudioProcessorParameter::genericParameter);
-        EXPECT_FLOAT_EQ (p->getDefaultValue(), expectedNormalisedDefault (expected));
-        EXPECT_FLOAT_EQ (p->getValue(), expectedNormalisedDefault (expected)) << "starts at its default";
+        EXPECT_FLOAT_EQ (p->getDefaultValue(), expected.normalisedDefault());
+        EXPECT_FLOAT_EQ (p->getValue(), expected.normalisedDefault()) << "starts at its default";
 
-        if (expected.choices.empty())
+        if (! expected.isChoice())
         {
             EXPECT_NE (dynamic_cast<juce::AudioParameterFloat*> (p), nullptr);
             EXPECT_EQ (p->getNormalisableRange().start, 0.0f);
@@ -120,7 +74,7 @@ TEST (ParameterTable, HostSeesThe32ParametersInOrderWithTheirDefaults)
             ASSERT_NE (choice, nullptr);
             ASSERT_EQ (choice->choices.size(), (int) expected.choices.size());
             for (size_t c = 0; c < expected.choices.size(); ++c)
-                EXPECT_EQ (choice->choices[(int) c], expected.choices[c]);
+                EXPECT_EQ (choice->choices[(int) c].toStdString(), expected.choices[c]);
             EXPECT_EQ (choice->getIndex(), (int) expected.defaultValue);
         }
     }
@@ -146,16 +100,16 @@ TEST (ParameterTable, EngineIndexesMatchTheRegisteredIds)
     processor.prepareToPlay (44100.0, 64);
     processSilence (processor);
 
-    for (const auto& expected : expectedParameters)
+    for (const auto& expected : expectations().parameters)
     {
         SCOPED_TRACE (expected.id);
-        EXPECT_EQ (processor.parameterIds[(size_t) expected.engineIndex], expected.id);
+        ASSERT_LT (expected.engineIndex, processor.numParameters);
+        EXPECT_EQ (processor.parameterIds[(size_t) expected.engineIndex].toStdString(), expected.id);
 
         // Moving the parameter reaches the engine under its index. (The engine may write
         // other parameters back, tempo sync for one, so only this entry is looked for.)
-        const auto isChoice = ! expected.choices.empty();
-        const auto movedTo = isChoice ? (expected.defaultValue == 0.0f ? 1.0f : 0.0f) : 0.25f;
-        const auto plainValue = isChoice ? movedTo * (float) (expected.choices.size() - 1) : movedTo;
+        const auto movedTo = expected.isChoice() ? (expected.defaultValue == 0.0f ? 1.0f : 0.0f) : 0.25f;
+        const auto plainValue = expected.isChoice() ? movedTo * (float) (expected.choices.size() - 1) : movedTo;
 
         setNormalised (processor, expected.id, movedTo);
         processor.forwarded.clear();
@@ -163,10 +117,10 @@ TEST (ParameterTable, EngineIndexesMatchTheRegisteredIds)
         EXPECT_NE (std::find (processor.forwarded.begin(), processor.forwarded.end(), Forwarded { expected.engineIndex, plainValue }),
                    processor.forwarded.end());
 
-        setNormalised (processor, expected.id, expectedNormalisedDefault (expected));
+        setNormalised (processor, expected.id, expected.normalisedDefault());
         processSilence (processor);
     }
-    EXPECT_EQ (processor.numParameters, 32);
+    EXPECT_EQ (processor.numParameters, (int) expectations().parameters.size());
 }
 
 TEST_F (ParameterPoll, ForwardsOnlyMovesOfAtLeastTheThreshold)
@@ -288,11 +242,14 @@ TEST (ParameterWriteBack, IsOneCompleteGestureTheHostSees)
     HostListener host;
     processor.addListener (&host);
 
-    // Engine index 9 is "H1 Pos", which the host lists 29th.
-    processor.setParameterValue (9, 0.75f);
+    // The engine's index and the host's differ.
+    const auto engineIndex = expectations().parameter ("H1 Pos").engineIndex;
+    const auto hostIndex = expectations().hostIndex ("H1 Pos");
+    ASSERT_NE (engineIndex, hostIndex);
+    processor.setParameterValue (engineIndex, 0.75f);
     processor.removeListener (&host);
 
-    const std::vector<Event> expected { { Event::begin, 28, 0.0f }, { Event::change, 28, 0.75f }, { Event::end, 28, 0.0f } };
+    const std::vector<Event> expected { { Event::begin, hostIndex, 0.0f }, { Event::change, hostIndex, 0.75f }, { Event::end, hostIndex, 0.0f } };
     EXPECT_TRUE (host.events == expected);
     EXPECT_FLOAT_EQ (normalised (processor, "H1 Pos"), 0.75f);
     EXPECT_EQ (processor.parameters.getRawParameterValue ("H1 Pos")->load(), 0.75f) << "the poll's value is updated at once";

@@ -2,70 +2,34 @@
 // program a host selects while it sets the restored instance up.
 
 #include "ProcessorFixture.h"
+#include "support/Expectations.h"
 
 #include <cmath>
-#include <cstdlib>
 
 using namespace kt650test;
 
 namespace
 {
-// The factory programs' names and their values by parameter ID (normalised, as decimals),
-// from the expectations the host checks read as well.
-struct ProgramTable
+using testsupport::expectations;
+
+// The normalised value a program sets: the value written, or for a choice the normalised
+// value of the nearest choice.
+float programValue (const testsupport::ExpectedParameter& parameter, float written)
 {
-    juce::StringArray names;
-    std::vector<std::pair<juce::String, juce::StringArray>> values;
-};
+    if (! parameter.isChoice())
+        return written;
 
-const ProgramTable& programTable()
-{
-    static const auto table = []
-    {
-        ProgramTable read;
-        juce::StringArray lines;
-        lines.addLines (juce::File (KT650_SOURCE_DIR "/tests/hosts/kt650_expected.txt").loadFileAsString());
-
-        for (const auto& line : lines)
-        {
-            if (line.startsWith ("program "))
-                read.names.add (line.fromFirstOccurrenceOf (" ", false, false));
-            else if (line.startsWith ("values "))
-                read.values.emplace_back (line.fromFirstOccurrenceOf (" ", false, false).upToFirstOccurrenceOf (" = ", false, false),
-                                          juce::StringArray::fromTokens (line.fromFirstOccurrenceOf (" = ", false, false), false));
-        }
-
-        return read;
-    }();
-
-    return table;
-}
-
-// The parameter's normalised value as a program sets it: the single-precision float
-// nearest the decimal, or for a choice the normalised value of the nearest choice.
-float expectedValue (juce::AudioProcessor& processor, const juce::String& id, const juce::String& decimal)
-{
-    const auto value = std::strtof (decimal.toRawUTF8(), nullptr);
-
-    if (auto* choice = dynamic_cast<juce::AudioParameterChoice*> (&parameter (processor, id)))
-    {
-        const auto last = (float) (choice->choices.size() - 1);
-        return std::round (value * last) / last;
-    }
-
-    return value;
+    const auto last = (float) (parameter.choices.size() - 1);
+    return std::round (written * last) / last;
 }
 
 void expectProgram (juce::AudioProcessor& processor, int program)
 {
-    SCOPED_TRACE (programTable().names[program]);
-    ASSERT_EQ (programTable().values.size(), processor.getParameters().size());
+    SCOPED_TRACE (expectations().programNames[(size_t) program]);
+    ASSERT_EQ (expectations().programValues.size(), (size_t) processor.getParameters().size());
 
-    for (const auto& [id, values] : programTable().values)
-    {
-        ASSERT_EQ (values.size(), programTable().names.size()) << id;
-        EXPECT_FLOAT_EQ (normalised (processor, id), expectedValue (processor, id, values[program])) << id;
-    }
+    for (const auto& [id, values] : expectations().programValues)
+        EXPECT_FLOAT_EQ (normalised (processor, id), programValue (expectations().parameter (id), values[(size_t) program])) << id;
 }
 
 // An instance as a playing host has it: prepared, with one block processed.
@@ -82,11 +46,11 @@ TEST (FactoryPrograms, TenNamedProgramsWithIndexesLimited)
 {
     auto processor = createPlugin();
     ASSERT_EQ (processor->getNumPrograms(), 10);
-    ASSERT_EQ (programTable().names.size(), 10);
+    ASSERT_EQ (expectations().programNames.size(), 10u);
     EXPECT_EQ (processor->getCurrentProgram(), 0);
 
     for (int i = 0; i < 10; ++i)
-        EXPECT_EQ (processor->getProgramName (i), programTable().names[i]);
+        EXPECT_EQ (processor->getProgramName (i).toStdString(), expectations().programNames[(size_t) i]);
 
     EXPECT_EQ (processor->getProgramName (42), "Pre Old Tape");
     EXPECT_EQ (processor->getProgramName (-3), "Default");

@@ -2,6 +2,7 @@
 
 #include "ProcessorFixture.h"
 #include "stress/HostileInputs.h"
+#include "support/Expectations.h"
 
 #include <cmath>
 #include <cstdint>
@@ -12,16 +13,7 @@ using namespace kt650test;
 
 namespace
 {
-// The children a fresh instance saves, in this order, with their defaults.
-const std::vector<std::pair<const char*, double>> savedOrder {
-    { "Bass", 0.5 }, { "Dropouts", 0.0 }, { "Dry Level", 0.5 }, { "Dry Mute", 0.0 }, { "Dry Pre", 0.0 },
-    { "Echo Vol", 0.5 }, { "Feedback", 0.5 }, { "Floor", 0.5 }, { "H1 Pan", 0.5 }, { "H1 Pos", 0.5 },
-    { "H1 lvl", 0.5 }, { "H2 Pan", 0.5 }, { "H2 Pos", 0.5 }, { "H2 lvl", 0.5 }, { "H3 Pan", 0.5 },
-    { "H3 Pos", 0.5 }, { "H3 lvl", 0.5 }, { "Headroom", 0.5 }, { "In vol", 0.5 }, { "Mode", 0.0 },
-    { "Motor Acc", 0.5 }, { "Out vol", 0.5 }, { "Power", 1.0 }, { "Repeat R", 0.5 }, { "Reverb Volume", 0.0 },
-    { "Send", 0.0 }, { "Sync", 0.0 }, { "Tap Tempo", 0.0 }, { "Tape Bass", 0.5 }, { "Tape Treble", 0.5 },
-    { "Treble", 0.5 }, { "Wow Flutter", 0.0 },
-};
+using testsupport::expectations;
 
 uint32_t readLittleEndian32 (const uint8_t* bytes)
 {
@@ -91,18 +83,20 @@ TEST (SavedState, FreshInstanceSavesTheExactEnvelope)
     const auto xml = juce::parseXML (juce::String (text));
     ASSERT_NE (xml, nullptr);
     EXPECT_EQ (xml->getTagName(), "OK");
+    // Every parameter with its plain default, in ID order.
+    const auto savedOrder = expectations().savedOrder();
     ASSERT_EQ (xml->getNumChildElements(), (int) savedOrder.size());
 
     for (size_t i = 0; i < savedOrder.size(); ++i)
     {
         const auto* child = xml->getChildElement ((int) i);
-        SCOPED_TRACE (savedOrder[i].first);
+        SCOPED_TRACE (savedOrder[i].id);
         EXPECT_EQ (child->getTagName(), "PARAM");
         ASSERT_EQ (child->getNumAttributes(), 2);
         EXPECT_EQ (child->getAttributeName (0), "id");
         EXPECT_EQ (child->getAttributeName (1), "value");
-        EXPECT_EQ (child->getStringAttribute ("id"), savedOrder[i].first);
-        EXPECT_EQ (child->getDoubleAttribute ("value"), savedOrder[i].second);
+        EXPECT_EQ (child->getStringAttribute ("id").toStdString(), savedOrder[i].id);
+        EXPECT_EQ (child->getDoubleAttribute ("value"), savedOrder[i].defaultValue);
     }
 }
 
@@ -184,8 +178,8 @@ TEST (SavedState, RestoreRules)
         const auto xml = savedXml (*processor);
         ASSERT_NE (xml, nullptr);
         EXPECT_EQ (xml->getTagName(), "OK");
-        for (const auto& [id, _] : savedOrder)
-            EXPECT_NE (xml->getChildByAttribute ("id", id), nullptr) << id;
+        for (const auto& p : expectations().parameters)
+            EXPECT_NE (xml->getChildByAttribute ("id", p.id), nullptr) << p.id;
     }
 }
 
@@ -207,11 +201,11 @@ TEST (SavedState, PartialStateKeepsItsOrderAndGainsTheMissingChildren)
 
     // The 31 missing parameters follow in ID order.
     int next = 3;
-    for (const auto& [id, _] : savedOrder)
+    for (const auto& p : expectations().savedOrder())
     {
-        if (std::string (id) != "Mode")
+        if (p.id != "Mode")
         {
-            EXPECT_EQ (xml->getChildElement (next++)->getStringAttribute ("id"), id);
+            EXPECT_EQ (xml->getChildElement (next++)->getStringAttribute ("id").toStdString(), p.id);
         }
     }
 }
