@@ -7,6 +7,10 @@
 
 #include <gtest/gtest.h>
 
+#if defined(__SANITIZE_ADDRESS__)
+ #include <sanitizer/asan_interface.h>
+#endif
+
 #include <atomic>
 #include <condition_variable>
 #include <cstdlib>
@@ -126,6 +130,25 @@ TEST (RealtimeGuard, CountsOnlyItsOwnThreadAndScope)
     const RealtimeViolations quiet = violationsOf ([] {});
     EXPECT_TRUE (quiet.none()) << quiet;
 }
+
+#if defined(__SANITIZE_ADDRESS__)
+// The guard's hooks replace the sanitizer's allocator entry points in the test programs;
+// they must still hand out its memory, or heap overflows there go unseen. Its blocks
+// end in a poisoned red zone.
+TEST (RealtimeGuard, HandsOutAddressSanitizerMemory)
+{
+    auto poisonedPastEnd = [] (const void* block, size_t size) { return __asan_address_is_poisoned (static_cast<const char*> (block) + size) != 0; };
+
+    void* fromMalloc = std::malloc (24);
+    void* fromAlignedAlloc = std::aligned_alloc (64, 64);
+    auto fromNew = std::make_unique<char[]> (24);
+    EXPECT_TRUE (poisonedPastEnd (fromMalloc, 24));
+    EXPECT_TRUE (poisonedPastEnd (fromAlignedAlloc, 64));
+    EXPECT_TRUE (poisonedPastEnd (fromNew.get(), 24));
+    std::free (fromMalloc);
+    std::free (fromAlignedAlloc);
+}
+#endif
 
 TEST (RealtimeSafety, FftAllocatesAndLocksNothing)
 {

@@ -51,58 +51,65 @@ void countBlockingCall() noexcept { testsupport::RealtimeHooks::count (&testsupp
 
 // ---------------------------------------------------------------------------------
 // C library allocation, forwarded to glibc's own entry points (never through dlsym,
-// which may itself allocate).
+// which may itself allocate). Under AddressSanitizer they go to its allocator instead,
+// which would otherwise be bypassed in the whole test program and miss heap errors.
 // ---------------------------------------------------------------------------------
+#if defined(__SANITIZE_ADDRESS__)
+ #define ALLOCATOR_ENTRY(name) __interceptor_##name
+#else
+ #define ALLOCATOR_ENTRY(name) __libc_##name
+#endif
+
 extern "C"
 {
-void* __libc_malloc (size_t size);
-void* __libc_calloc (size_t count, size_t size);
-void* __libc_realloc (void* pointer, size_t size);
-void* __libc_memalign (size_t alignment, size_t size);
-void* __libc_valloc (size_t size);
-void* __libc_pvalloc (size_t size);
-void __libc_free (void* pointer);
+void* ALLOCATOR_ENTRY (malloc) (size_t size);
+void* ALLOCATOR_ENTRY (calloc) (size_t count, size_t size);
+void* ALLOCATOR_ENTRY (realloc) (void* pointer, size_t size);
+void* ALLOCATOR_ENTRY (memalign) (size_t alignment, size_t size);
+void* ALLOCATOR_ENTRY (valloc) (size_t size);
+void* ALLOCATOR_ENTRY (pvalloc) (size_t size);
+void ALLOCATOR_ENTRY (free) (void* pointer);
 
 void* malloc (size_t size) noexcept
 {
     countAllocation();
-    return __libc_malloc (size);
+    return ALLOCATOR_ENTRY (malloc) (size);
 }
 
 void* calloc (size_t count, size_t size) noexcept
 {
     countAllocation();
-    return __libc_calloc (count, size);
+    return ALLOCATOR_ENTRY (calloc) (count, size);
 }
 
 void* realloc (void* pointer, size_t size) noexcept
 {
     countAllocation();
-    return __libc_realloc (pointer, size);
+    return ALLOCATOR_ENTRY (realloc) (pointer, size);
 }
 
 void* aligned_alloc (size_t alignment, size_t size) noexcept
 {
     countAllocation();
-    return __libc_memalign (alignment, size);
+    return ALLOCATOR_ENTRY (memalign) (alignment, size);
 }
 
 void* memalign (size_t alignment, size_t size) noexcept
 {
     countAllocation();
-    return __libc_memalign (alignment, size);
+    return ALLOCATOR_ENTRY (memalign) (alignment, size);
 }
 
 void* valloc (size_t size) noexcept
 {
     countAllocation();
-    return __libc_valloc (size);
+    return ALLOCATOR_ENTRY (valloc) (size);
 }
 
 void* pvalloc (size_t size) noexcept
 {
     countAllocation();
-    return __libc_pvalloc (size);
+    return ALLOCATOR_ENTRY (pvalloc) (size);
 }
 
 int posix_memalign (void** result, size_t alignment, size_t size) noexcept
@@ -110,7 +117,7 @@ int posix_memalign (void** result, size_t alignment, size_t size) noexcept
     countAllocation();
     if (alignment == 0 || alignment % sizeof (void*) != 0 || (alignment & (alignment - 1)) != 0)
         return EINVAL;
-    void* pointer = __libc_memalign (alignment, size);
+    void* pointer = ALLOCATOR_ENTRY (memalign) (alignment, size);
     if (pointer == nullptr)
         return ENOMEM;
     *result = pointer;
@@ -121,7 +128,7 @@ void free (void* pointer) noexcept
 {
     if (pointer != nullptr)
         countDeallocation();
-    __libc_free (pointer);
+    ALLOCATOR_ENTRY (free) (pointer);
 }
 } // extern "C"
 
@@ -214,7 +221,7 @@ namespace
 void* rawAllocate (std::size_t size, std::size_t alignment) noexcept
 {
 #if defined(__GLIBC__)
-    return alignment > __STDCPP_DEFAULT_NEW_ALIGNMENT__ ? __libc_memalign (alignment, size) : __libc_malloc (size);
+    return alignment > __STDCPP_DEFAULT_NEW_ALIGNMENT__ ? ALLOCATOR_ENTRY (memalign) (alignment, size) : ALLOCATOR_ENTRY (malloc) (size);
 #else
     return alignment > __STDCPP_DEFAULT_NEW_ALIGNMENT__ ? std::aligned_alloc (alignment, (size + alignment - 1) / alignment * alignment)
                                                         : std::malloc (size);
@@ -224,7 +231,7 @@ void* rawAllocate (std::size_t size, std::size_t alignment) noexcept
 void rawFree (void* pointer) noexcept
 {
 #if defined(__GLIBC__)
-    __libc_free (pointer);
+    ALLOCATOR_ENTRY (free) (pointer);
 #else
     std::free (pointer);
 #endif
