@@ -174,6 +174,47 @@ void BaseEditor::fitHostWindow()
         publishedBaseSize = extent;
         DesktopScale::publishBaseSize (window->getPeer()->getNativeHandle(), extent);
     }
+
+    if (embeddingCheck == EmbeddingCheck::notStarted)
+    {
+        embeddingCheck = EmbeddingCheck::running;
+        embeddingCheckDeadline = juce::Time::getMillisecondCounter() + embeddingCheckMilliseconds;
+
+        if (! isTimerRunning())
+            startTimer (meterPollMilliseconds);
+    }
+}
+
+void BaseEditor::catchUpEmbeddingWindow()
+{
+    // JUCE's LV2 hosting (7.0.5) sizes the window it embeds ours in from our window's
+    // resize events alone, and listens for them only once it has seen our window created:
+    // a window that reached its size before then stays clipped by the host's first 1 x 1
+    // window, and the editor shows black. Resizing ours once more while the host's window
+    // is that small lets the host catch up.
+    if (--ticksToEmbeddingCheck > 0)
+        return;
+
+    ticksToEmbeddingCheck = embeddingCheckTicks;
+    auto* window = getParentComponent();
+
+    if (window == nullptr || window->getPeer() == nullptr || juce::Time::getMillisecondCounter() > embeddingCheckDeadline)
+    {
+        embeddingCheck = EmbeddingCheck::done;
+        return;
+    }
+
+    const auto hostWindow = DesktopScale::embeddingWindowSize (window->getPeer()->getNativeHandle());
+
+    if (! hostWindow.has_value() || (hostWindow->x > 1 && hostWindow->y > 1))
+    {
+        embeddingCheck = EmbeddingCheck::done;
+        return;
+    }
+
+    const auto size = window->getBounds();
+    window->setSize (size.getWidth() + 1, size.getHeight());
+    window->setSize (size.getWidth(), size.getHeight());
 }
 
 juce::Rectangle<int> BaseEditor::scaledBounds() const
@@ -196,6 +237,9 @@ int BaseEditor::getControlParameterIndex (juce::Component& control)
 
 void BaseEditor::timerCallback()
 {
+    if (embeddingCheck == EmbeddingCheck::running)
+        catchUpEmbeddingWindow();
+
     if (processor.engine == nullptr)
         return;
 

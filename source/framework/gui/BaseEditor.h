@@ -105,12 +105,21 @@ private:
     void updateScale();
     juce::Rectangle<int> scaledBounds() const;
     void fitHostWindow();
+    void catchUpEmbeddingWindow();
 
     DesktopScale::DesktopFacts desktop;
     double guiSize = 1.0;
     double hostScale = 1.0;
     double drawnScale = 1.0;
     juce::Point<int> publishedBaseSize;
+
+    // The LV2 host's window is checked twice a second for its first ten seconds.
+    static constexpr juce::uint32 embeddingCheckMilliseconds = 10000;
+    static constexpr int embeddingCheckTicks = 12;
+    enum class EmbeddingCheck { notStarted, running, done };
+    EmbeddingCheck embeddingCheck = EmbeddingCheck::notStarted;
+    juce::uint32 embeddingCheckDeadline = 0;
+    int ticksToEmbeddingCheck = 0;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (BaseEditor)
 };

@@ -116,13 +116,16 @@ struct Xlib
             setErrorHandler = (decltype (setErrorHandler)) library.getFunction ("XSetErrorHandler");
             sync = (decltype (sync)) library.getFunction ("XSync");
             setNormalHints = (decltype (setNormalHints)) library.getFunction ("XSetWMNormalHints");
+            queryTree = (decltype (queryTree)) library.getFunction ("XQueryTree");
+            getGeometry = (decltype (getGeometry)) library.getFunction ("XGetGeometry");
         }
     }
 
     bool isComplete() const
     {
         return openDisplay && closeDisplay && internAtom && getSelectionOwner && getWindowProperty && freeData
-            && resourceManagerString && defaultScreen && rootWindow && setErrorHandler && sync && setNormalHints;
+            && resourceManagerString && defaultScreen && rootWindow && setErrorHandler && sync && setNormalHints
+            && queryTree && getGeometry;
     }
 
     // Runs `use` with a connection of our own to the X server, X errors ignored (a
@@ -187,6 +190,8 @@ struct Xlib
     XErrorHandler (*setErrorHandler) (XErrorHandler) = nullptr;
     int (*sync) (::Display*, int) = nullptr;
     void (*setNormalHints) (::Display*, ::Window, XSizeHints*) = nullptr;
+    int (*queryTree) (::Display*, ::Window, ::Window*, ::Window*, ::Window**, unsigned int*) = nullptr;
+    int (*getGeometry) (::Display*, ::Drawable, ::Window*, int*, int*, unsigned int*, unsigned int*, unsigned int*, unsigned int*) = nullptr;
 
 private:
     template <typename Consume>
@@ -301,6 +306,40 @@ void publishBaseSize ([[maybe_unused]] void* nativeWindow, [[maybe_unused]] juce
         Xlib::get().setNormalHints (display, window, &hints);
     });
    #endif
+}
+
+std::optional<juce::Point<int>> embeddingWindowSize ([[maybe_unused]] void* nativeWindow)
+{
+    std::optional<juce::Point<int>> size;
+
+   #if JUCE_LINUX || JUCE_BSD
+    const auto window = (::Window) (juce::pointer_sized_uint) nativeWindow;
+
+    if (window == 0)
+        return size;
+
+    const auto& x = Xlib::get();
+    x.withDisplay ([&] (::Display* display)
+    {
+        ::Window root = 0, parent = 0, *children = nullptr;
+        unsigned int childCount = 0;
+
+        if (x.queryTree (display, window, &root, &parent, &children, &childCount) == 0)
+            return;
+
+        if (children != nullptr)
+            x.freeData (children);
+
+        int left = 0, top = 0;
+        unsigned int width = 0, height = 0, border = 0, depth = 0;
+
+        if (parent != 0 && parent != root
+            && x.getGeometry (display, parent, &root, &left, &top, &width, &height, &border, &depth) != 0)
+            size = juce::Point<int> ((int) width, (int) height);
+    });
+   #endif
+
+    return size;
 }
 
 std::map<juce::String, int> parseXSettingsIntegers (const void* data, size_t size)

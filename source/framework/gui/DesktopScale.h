@@ -37,6 +37,10 @@ std::optional<double> hostToolkitScale();
 // centre a window that is smaller than their own rather than stretch it.
 void publishBaseSize (void* nativeWindow, juce::Point<int> size);
 
+// The size of the host's window an embedded X window sits in, in physical pixels; none
+// for a top-level window or without X.
+std::optional<juce::Point<int>> embeddingWindowSize (void* nativeWindow);
+
 // The integer settings of an XSETTINGS block (the _XSETTINGS_SETTINGS property), by
 // name. Strings and colours are skipped; a truncated or malformed block gives the
 // settings read up to the fault.
