@@ -2,7 +2,7 @@
 // way a real host does, and reports or checks what the host sees, or opens its editor.
 //
 //   kt650-host describe --format VST3|LV2 PLUGIN
-//       prints name, latency, parameters and programs as the host sees them
+//       prints name, latency, tail, parameters and programs as the host sees them
 //   kt650-host check --format VST3|LV2 --expect EXPECTED.txt PLUGIN
 //       checks name, latency, parameters, programs and the pass-through of audio
 //   kt650-host editor --format VST3|LV2 [--seconds N] PLUGIN
@@ -162,6 +162,7 @@ int describe (juce::AudioPluginInstance& plugin, const Options&)
 
     std::cout << "name: " << plugin.getName() << "\n"
               << "latency: " << plugin.getLatencySamples() << "\n"
+              << "tail: " << plugin.getTailLengthSeconds() << " s\n"
               << "parameters: " << plugin.getParameters().size() << "\n";
 
     for (auto* parameter : plugin.getParameters())
@@ -256,6 +257,29 @@ void checkPrograms (juce::AudioPluginInstance& plugin, const juce::StringArray& 
 
 // With Power off the plug-in passes its input delayed by exactly its latency, whatever
 // the engine sounds like; the first second lets the power switch's fade settle.
+// VST3 hosts read how long the echoes ring on (LV2 has no such report); the figure
+// follows the settings once the plug-in has processed them.
+void checkTail (juce::AudioPluginInstance& plugin, CheckReport& report)
+{
+    constexpr double longestTail = 30.0;
+    const auto atStart = plugin.getTailLengthSeconds();
+    report.expect (atStart > 0.0 && atStart <= longestTail, "the host reads an echo tail", juce::String (atStart) + " s");
+
+    auto* feedback = findParameter (plugin, "Feedback");
+    if (feedback == nullptr)
+        return;
+
+    const auto before = feedback->getValue();
+    feedback->setValueNotifyingHost (1.0f);
+    playSilentBlock (plugin);
+    const auto atMostFeedback = plugin.getTailLengthSeconds();
+    report.expect (atMostFeedback > atStart && atMostFeedback <= longestTail, "the tail grows with the feedback",
+                   juce::String (atStart) + " s, then " + juce::String (atMostFeedback) + " s");
+
+    feedback->setValueNotifyingHost (before);
+    playSilentBlock (plugin);
+}
+
 void checkPassThrough (juce::AudioPluginInstance& plugin, int latency, CheckReport& report)
 {
     constexpr int blockSize = hostBlockSize;
@@ -322,6 +346,10 @@ int check (juce::AudioPluginInstance& plugin, const Options& options)
 
     checkParameters (plugin, expected.parameters, report);
     checkPrograms (plugin, expected.programs, options.format == "VST3", report);
+
+    if (options.format == "VST3")
+        checkTail (plugin, report);
+
     checkPassThrough (plugin, expected.latency, report);
 
     plugin.releaseResources();
