@@ -16,6 +16,8 @@
 // the plug-in reports: "gesture NAME begin|end" and "parameter NAME VALUE" (VALUE is the
 // host's normalised 0..1 value). It quits after N seconds (default 600) or on SIGTERM.
 
+#include "PluginBundle.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -72,52 +74,9 @@ Expectations readExpectations (const juce::File& file)
     return expected;
 }
 
-std::unique_ptr<juce::AudioPluginFormat> createFormat (const juce::String& name)
-{
-    if (name == "VST3")
-        return std::make_unique<juce::VST3PluginFormat>();
-    if (name == "LV2")
-        return std::make_unique<juce::LV2PluginFormat>();
-    return {};
-}
-
-// The plug-in URIs an LV2 bundle's manifest names, in the order they appear.
-juce::StringArray urisInManifest (const juce::File& bundle)
-{
-    juce::StringArray uris;
-    const auto manifest = bundle.getChildFile ("manifest.ttl").loadFileAsString();
-
-    for (int start = manifest.indexOfChar ('<'); start >= 0; start = manifest.indexOfChar (start + 1, '<'))
-        uris.addIfNotAlreadyThere (manifest.substring (start + 1, manifest.indexOfChar (start, '>')));
-
-    return uris;
-}
-
-// A VST3 bundle is loaded by its path. JUCE knows LV2 plug-ins by URI only, so the
-// bundle's folder is added to its search path and the plug-in listed in the bundle's
-// manifest is taken.
-juce::OwnedArray<juce::PluginDescription> findPlugin (juce::AudioPluginFormat& format, const juce::File& bundle)
-{
-    juce::OwnedArray<juce::PluginDescription> found;
-
-    if (format.getName() == "VST3")
-    {
-        format.findAllTypesForFile (found, bundle.getFullPathName());
-        return found;
-    }
-
-    const auto known = format.searchPathsForPlugins (juce::FileSearchPath (bundle.getParentDirectory().getFullPathName()), true, false);
-
-    for (const auto& uri : urisInManifest (bundle))
-        if (known.contains (uri))
-            format.findAllTypesForFile (found, uri);
-
-    return found;
-}
-
 std::unique_ptr<juce::AudioPluginInstance> loadPlugin (const Options& options, juce::String& error)
 {
-    const auto format = createFormat (options.format);
+    const auto format = kt650hosts::createPluginFormat (options.format);
     const juce::File bundle (juce::File::getCurrentWorkingDirectory().getChildFile (options.plugin));
 
     if (format == nullptr)
@@ -128,7 +87,7 @@ std::unique_ptr<juce::AudioPluginInstance> loadPlugin (const Options& options, j
     if (error.isNotEmpty())
         return {};
 
-    const auto descriptions = findPlugin (*format, bundle);
+    const auto descriptions = kt650hosts::findPluginsInBundle (*format, bundle);
 
     if (descriptions.isEmpty())
     {

@@ -1,5 +1,7 @@
 #include "StressHost.h"
 
+#include "PluginBundle.h"
+
 #include <cmath>
 #include <iostream>
 #include <unistd.h>
@@ -84,45 +86,15 @@ void DeleteOnMessageThread::operator() (juce::AudioPluginInstance* instance) con
     onMessageThread ([instance] { delete instance; });
 }
 
-namespace
-{
-std::unique_ptr<juce::AudioPluginFormat> createFormat (const juce::String& name)
-{
-    if (name == "VST3")
-        return std::make_unique<juce::VST3PluginFormat>();
-    if (name == "LV2")
-        return std::make_unique<juce::LV2PluginFormat>();
-    return {};
-}
-
-// JUCE knows LV2 plug-ins by URI: the one the bundle's manifest names, once the bundle's
-// folder is on the search path. A VST3 bundle is known by its path.
-juce::String identifierFor (juce::AudioPluginFormat& format, const juce::File& bundle)
-{
-    if (format.getName() != "LV2")
-        return bundle.getFullPathName();
-
-    const auto known = format.searchPathsForPlugins (juce::FileSearchPath (bundle.getParentDirectory().getFullPathName()), true, false);
-    const auto manifest = bundle.getChildFile ("manifest.ttl").loadFileAsString();
-
-    for (const auto& uri : known)
-        if (manifest.contains ("<" + uri + ">"))
-            return uri;
-
-    return {};
-}
-} // namespace
-
 PluginUnderTest::PluginUnderTest (const juce::String& formatName, const juce::File& bundle)
-    : format (formatName), pluginFormat (createFormat (formatName))
+    : format (formatName), pluginFormat (kt650hosts::createPluginFormat (formatName))
 {
     if (pluginFormat == nullptr || ! bundle.isDirectory())
         return;
 
     onMessageThread ([&]
     {
-        juce::OwnedArray<juce::PluginDescription> found;
-        pluginFormat->findAllTypesForFile (found, identifierFor (*pluginFormat, bundle));
+        const auto found = kt650hosts::findPluginsInBundle (*pluginFormat, bundle);
 
         if (! found.isEmpty())
             description = std::make_unique<juce::PluginDescription> (*found[0]);

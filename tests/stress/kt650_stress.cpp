@@ -73,6 +73,17 @@ void prepare (juce::AudioPluginInstance& instance, double sampleRate, int maximu
     });
 }
 
+// A new instance prepared for the rate and block size it was created with.
+Instance createPreparedOrReport (Context& c, double sampleRate, int blockSize)
+{
+    auto instance = createOrReport (c, sampleRate, blockSize);
+
+    if (instance != nullptr)
+        prepare (*instance, sampleRate, blockSize);
+
+    return instance;
+}
+
 juce::MemoryBlock save (juce::AudioPluginInstance& instance)
 {
     juce::MemoryBlock state;
@@ -287,11 +298,10 @@ void ratesAndBlockSizes (Context& c)
 
 void automation (Context& c)
 {
-    auto instance = createOrReport (c, 48000.0, 512);
+    auto instance = createPreparedOrReport (c, 48000.0, 512);
     if (instance == nullptr)
         return;
 
-    prepare (*instance, 48000.0, 512);
     const auto parameters = productParameters (*instance, c.parameterNames);
 
     const auto stats = processNoise (*instance, 2 * 48000, fixedBlocks (32), c.random, [&]
@@ -319,11 +329,10 @@ void stateRoundTrip (Context& c)
     auto playFresh = [&] (const std::function<void (juce::AudioPluginInstance&)>& setUp, juce::MemoryBlock& savedAfter)
     {
         std::vector<float> output;
-        auto instance = createOrReport (c, sampleRate, blockSize);
+        auto instance = createPreparedOrReport (c, sampleRate, blockSize);
         if (instance == nullptr)
             return output;
 
-        prepare (*instance, sampleRate, blockSize);
         setUp (*instance);
         juce::Random audioRandom (audioSeed);
         processNoise (*instance, numSamples, fixedBlocks (blockSize), audioRandom, {}, &output);
@@ -351,11 +360,10 @@ void stateRoundTrip (Context& c)
 
 void parametersFromAnotherThread (Context& c)
 {
-    auto instance = createOrReport (c, 48000.0, 256);
+    auto instance = createPreparedOrReport (c, 48000.0, 256);
     if (instance == nullptr)
         return;
 
-    prepare (*instance, 48000.0, 256);
     const auto parameters = productParameters (*instance, c.parameterNames);
     std::atomic<bool> stop { false };
     int numChanges = 0;
@@ -392,11 +400,10 @@ void parametersFromAnotherThread (Context& c)
 // restores "Bass", beyond them it changes nothing. The instance plays on.
 void hostileStates (Context& c)
 {
-    auto instance = createOrReport (c, 48000.0, 256);
+    auto instance = createPreparedOrReport (c, 48000.0, 256);
     if (instance == nullptr)
         return;
 
-    prepare (*instance, 48000.0, 256);
     auto* bass = findParameter (*instance, "Bass");
     c.report.expect (bass != nullptr, "a \"Bass\" parameter");
     if (bass == nullptr)
@@ -484,11 +491,10 @@ void editorCycles (Context& c)
         return;
     }
 
-    auto instance = createOrReport (c, 48000.0, 256);
+    auto instance = createPreparedOrReport (c, 48000.0, 256);
     if (instance == nullptr)
         return;
 
-    prepare (*instance, 48000.0, 256);
     AudioThread audio (*instance);
     int numOpened = 0;
 
@@ -525,10 +531,9 @@ void hostileSettingsFiles (Context& c)
     const auto settingsFile = home.getChildFile (".config/Orvalen/settings.json");
     settingsFile.getParentDirectory().createDirectory();
 
-    auto instance = createOrReport (c, 48000.0, 256);
+    auto instance = createPreparedOrReport (c, 48000.0, 256);
     if (instance != nullptr)
     {
-        prepare (*instance, 48000.0, 256);
         AudioThread audio (*instance);
 
         for (const auto& settingsCase : kt650test::settingsCases())
@@ -562,10 +567,9 @@ void hostileSettingsFiles (Context& c)
 // first loads the plug-in's module and everything loaded once per process.
 void warmUp (Context& c)
 {
-    auto instance = createOrReport (c, 44100.0, 512);
+    auto instance = createPreparedOrReport (c, 44100.0, 512);
     if (instance != nullptr)
     {
-        prepare (*instance, 44100.0, 512);
         processNoise (*instance, 512, fixedBlocks (512), c.random);
     }
 }
@@ -592,10 +596,9 @@ void memoryOfInstances (Context& c)
         std::vector<Instance> instances;
         for (int i = 0; i < numInstances; ++i)
         {
-            instances.push_back (createOrReport (c, 44100.0, 512));
+            instances.push_back (createPreparedOrReport (c, 44100.0, 512));
             if (instances.back() == nullptr)
                 return;
-            prepare (*instances.back(), 44100.0, 512);
             processNoise (*instances.back(), 512, fixedBlocks (512), c.random);
         }
 
