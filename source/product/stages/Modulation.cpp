@@ -41,6 +41,7 @@ void Modulation::prepare (double processingRate, int factor) noexcept
     setRotation (0);
     setRotation (2);
     rotatedFrequency = 0.0;
+    baseSamplesToAnchor = 0;
 }
 
 void Modulation::reset() noexcept
@@ -48,6 +49,7 @@ void Modulation::reset() noexcept
     hum.resetClocks();
     flutter.resetClocks();
     dropoutClock.resetClocks();
+    baseSamplesToAnchor = 0;
 }
 
 OVL_AVX2_CLONES Modulation::PerPhase Modulation::step (double flutterFrequency, double wowDepth, bool humUsed, bool dropoutsOn) noexcept
@@ -75,15 +77,25 @@ OVL_AVX2_CLONES Modulation::PerPhase Modulation::step (double flutterFrequency, 
         // The flutter glides with the repeat rate.
         rotatedFrequency = flutter.frequency;
         setRotation (1);
+        baseSamplesToAnchor = 0;
     }
+    const bool anchor = baseSamplesToAnchor == 0;
+    baseSamplesToAnchor = anchor ? anchorInterval - 1 : baseSamplesToAnchor - 1;
 
-    // Exact at the first oversampled sample, then turned on by one step's rotation: exact
-    // to a few units in the last place over a base sample, at a fraction of the cost.
+    // Exact at an anchor, then turned on by one step's rotation from one oversampled
+    // sample to the next: exact to a few units in the last place over anchorInterval base
+    // samples, at a fraction of the cost.
     double sine[maxOversampling][paddedOscillators], cosine[maxOversampling][paddedOscillators];
     for (int group = 0; group < numOscillators; group += simd::width)
     {
         V s, c;
-        DSP::sinCos (simd::loadUpTo<V> (first, group, numOscillators), s, c);
+        if (anchor)
+            DSP::sinCos (simd::loadUpTo<V> (first, group, numOscillators), s, c);
+        else
+        {
+            s = simd::load<V> (nextSine + group);
+            c = simd::load<V> (nextCosine + group);
+        }
         const V rs = simd::load<V> (rotationSine + group), rc = simd::load<V> (rotationCosine + group);
         for (int p = 0; p < oversampling; ++p)
         {
@@ -93,6 +105,8 @@ OVL_AVX2_CLONES Modulation::PerPhase Modulation::step (double flutterFrequency, 
             c = c * rc - s * rs;
             s = turned;
         }
+        simd::store (nextSine + group, s);
+        simd::store (nextCosine + group, c);
     }
 
     // Sines that would only be multiplied by 0 read as 0.

@@ -45,6 +45,13 @@ private:
     double rotationSine[paddedOscillators] {}, rotationCosine[paddedOscillators] { 1.0, 1.0, 1.0, 1.0 };
     double rotatedFrequency = 0.0;
     void setRotation (int oscillator) noexcept;
+    // The sines and cosines of the next oversampled sample, carried on by the rotations;
+    // worked out exactly from the clocks again every anchorInterval base samples and
+    // whenever the flutter frequency moves (its phase follows its clock, not a sum of
+    // its steps), so the rotations' rounding never builds up.
+    static constexpr int anchorInterval = 32;
+    double nextSine[paddedOscillators] {}, nextCosine[paddedOscillators] {};
+    int baseSamplesToAnchor = 0; // 0: the next step anchors
     // The three flutter oscillators share one clock and frequency and differ only by their
     // fixed phases, so their sum is one sinusoid: W = 1.5 + 0.5 * (sin(theta) * sum of
     // cos(phase) + cos(theta) * sum of sin(phase)).
