@@ -51,7 +51,7 @@ public:
     void ifft (float* data, const float* re, const float* im);
 
     // The same transforms in parts of similar cost, so that a large transform can be
-    // spread over time: run parts 0 .. getPartCount() - 1 in order, all with the same
+    // spread over time: run every part, from 0 to getPartCount() - 1, in order, all with the same
     // arrays and no other transform on this object in between. After the last part the
     // result is exactly what fft or ifft gives. One part per stage of the transform up
     // to size 4096, proportionally more above; 0 before init.

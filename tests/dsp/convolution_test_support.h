@@ -101,11 +101,13 @@ std::vector<float> processInChunks (Convolver& convolver, const std::vector<floa
     return output;
 }
 
-inline double maxAbs (const std::vector<double>& v)
+// The largest magnitude of a signal.
+template <typename Sample>
+double maxAbs (const std::vector<Sample>& v)
 {
     double m = 0.0;
-    for (double s : v)
-        m = std::max (m, std::abs (s));
+    for (Sample s : v)
+        m = std::max (m, std::abs ((double) s));
     return m;
 }
 

@@ -63,13 +63,6 @@ std::vector<float> plainConversion (const std::vector<float>& x, int L, int M)
     return out;
 }
 
-double peakOf (const std::vector<float>& x)
-{
-    double peak = 0.0;
-    for (float v : x)
-        peak = std::max (peak, (double) std::abs (v));
-    return peak;
-}
 } // namespace
 
 TEST (ImpulseResponseRate, GcdByRemainders)
@@ -211,7 +204,7 @@ TEST (ImpulseResponseRate, MatchesThePlainConversion)
         const auto expected = plainConversion (x, c.L, c.M);
         const auto actual = converted (x, c.L, c.M);
         ASSERT_EQ (actual.size(), expected.size());
-        const double tolerance = 1e-6 * peakOf (expected);
+        const double tolerance = 1e-6 * convolutiontest::maxAbs (expected);
         double energy = 0.0, differenceEnergy = 0.0;
         for (size_t n = 0; n < actual.size(); ++n)
         {

@@ -1,3 +1,4 @@
+#include "convolution_test_support.h"
 #include "framework/dsp/ResponseTail.h"
 #include "springgen/ImpulseResponseFile.h"
 
@@ -63,13 +64,6 @@ bool windowReachesFloor (const std::vector<float>& response, size_t last, double
     return sum >= floorAmplitude * floorAmplitude * (double) tailLevelWindow;
 }
 
-double peakOf (const std::vector<float>& response)
-{
-    double peak = 0.0;
-    for (float x : response)
-        peak = std::max (peak, (double) std::abs (x));
-    return peak;
-}
 } // namespace
 
 // The response ends with the last window that reaches the floor, checked against the
@@ -98,7 +92,7 @@ TEST (ResponseTail, EndsWithTheLastWindowThatReachesTheFloor)
         ASSERT_LE (result.size(), response.size());
         EXPECT_TRUE (std::equal (result.begin(), result.end(), response.begin()));
 
-        const double peak = peakOf (response);
+        const double peak = convolutiontest::maxAbs (response);
         ASSERT_GT (result.size(), 0u);
         EXPECT_TRUE (windowReachesFloor (response, result.size() - 1, peak));
         for (size_t last = result.size(); last < response.size(); ++last)

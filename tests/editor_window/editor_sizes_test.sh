@@ -14,14 +14,6 @@ set -uo pipefail
 standalone=$1 vst3=$2 lv2=$3 host=$4 check=$5 art=$6 out=$7
 background="$art/product/Background.png"
 
-work=$(mktemp -d)
-pids=()
-cleanup() {
-    for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null; done
-    for pid in "${pids[@]}"; do wait "$pid" 2>/dev/null; done
-    rm -rf "$work"
-}
-trap cleanup EXIT
 source "$(dirname "$0")/x_session.sh"
 
 for tool in Xvfb jalv.gtk3 jackd jack_wait xsettingsd xrdb xwininfo; do

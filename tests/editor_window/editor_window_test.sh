@@ -16,17 +16,9 @@ background="$art/product/Background.png"
 background_off="$art/product/BackgroundOff.png"
 about="$art/product/About.png"
 
-work=$(mktemp -d)
+source "$(dirname "$0")/x_session.sh"
 mkdir -p "$out" "$work/home/Documents"
 rm -f "$out"/*.png
-pids=()
-cleanup() {
-    for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null; done
-    for pid in "${pids[@]}"; do wait "$pid" 2>/dev/null; done
-    rm -rf "$work"
-}
-trap cleanup EXIT
-source "$(dirname "$0")/x_session.sh"
 
 # The same, retried for a few seconds: under load a window may draw or a host may hear
 # of a change late. With a screenshot name, that screenshot is taken again each time.

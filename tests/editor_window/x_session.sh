@@ -1,5 +1,15 @@
-# Shared by the window tests (sourced): a private X server, screenshots, and the check
-# report. Expects $work (a scratch folder) and the array pids (processes to end on exit).
+# Shared by the window tests (sourced): a scratch folder ($work), the processes to end
+# on exit (add them to the array pids), a private X server, screenshots, and the check
+# report.
+
+work=$(mktemp -d)
+pids=()
+cleanup() {
+    for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null; done
+    for pid in "${pids[@]}"; do wait "$pid" 2>/dev/null; done
+    rm -rf "$work"
+}
+trap cleanup EXIT
 
 passed=0 failed=0
 expect() { # expect DESCRIPTION COMMAND...

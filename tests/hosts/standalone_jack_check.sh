@@ -8,12 +8,10 @@
 # Exits 77 (skipped) when no X server can be started.
 set -uo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
-pids=()
-source "$here/../editor_window/x_session.sh" # start_x, stop_x
+source "$here/../editor_window/x_session.sh" # work, pids, start_x, stop_x
 source "$here/host_check_common.sh"
 
 app="$(cd "$(dirname "$1")" && pwd)/$(basename "$1")"
-work="$(mktemp -d)"
 cleanup() {
   for pid in "${pids[@]}"; do stop_pid "$pid"; done
   stop_x
