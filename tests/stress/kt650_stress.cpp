@@ -342,8 +342,11 @@ void stateRoundTrip (Context& c)
 
     const auto setByHost = playFresh ([&] (juce::AudioPluginInstance& instance)
     {
+        // On the message thread, as a host's own controls: from any other thread JUCE's VST3
+        // hosting also hands the values to the plug-in's controller later, from a timer, and
+        // that late copy may undo what the engine wrote back (Repeat R under Sync) meanwhile.
         const auto parameters = productParameters (instance, c.parameterNames);
-        setValues (parameters, randomValues (c, parameters));
+        onMessageThread ([&] { setValues (parameters, randomValues (c, parameters)); });
     }, firstSave);
 
     juce::MemoryBlock secondSave, thirdSave;
