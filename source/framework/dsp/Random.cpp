@@ -37,13 +37,12 @@ void XorshiftStream::prepare (int newRunLength) noexcept
     for (int r = 0; r < runs; ++r)
         for (int t = 0; t < runLength; ++t)
             order[(size_t) (r * runLength + t)] = (std::uint16_t) (t * runs + r);
-    discard();
+    next = 0;
 }
 
 OVL_AVX2_CLONES void XorshiftStream::fill (std::uint32_t seed) noexcept
 {
     start = seed;
-    filled = runs * runLength;
     next = 0;
     // The runs side by side, one vector of eight per step.
     std::uint32_t heads[runs];

@@ -79,11 +79,6 @@ public:
     // The states after `seed`, ready to be drawn.
     void fill (std::uint32_t seed) noexcept;
 
-    // The states filled and not drawn yet: 0 after prepare() and discard().
-    int available() const noexcept { return filled - next; }
-    // Drops the states not drawn yet (when the generator restarts from another state).
-    void discard() noexcept { filled = next = 0; }
-
     double frand() noexcept { return (double) draw() * NORM; }
 
     double nrand() noexcept
@@ -108,7 +103,6 @@ private:
     // Where the n-th state of the sequence stands in states.
     std::array<std::uint16_t, capacity> order {};
     std::uint32_t start = 0;
-    int filled = 0; // states made by the last fill
     int next = 0;
 
     std::uint32_t draw() noexcept { return states[order[(size_t) next++]]; }

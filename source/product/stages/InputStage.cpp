@@ -23,7 +23,6 @@ InputStage::InputStage()
 void InputStage::seedRandom (std::uint32_t value) noexcept
 {
     randomState = DSP::seedFrom (value);
-    noiseStream.discard();
 }
 
 void InputStage::prepare (double processingRate, int factor, int channels, const DSP::SaturationTable& table)
@@ -34,12 +33,10 @@ void InputStage::prepare (double processingRate, int factor, int channels, const
     recordFilters = RecordFilters::at (processingRate);
 
     // A base sample draws ten states for each hiss value and at most one for each dropout
-    // step: per channel and oversampled sample. A fill makes as many states as the stream
-    // holds, so that its jumps are paid once every few base samples.
+    // step: per channel and oversampled sample.
     constexpr int drawsPerSample = 11;
-    mostDrawsPerBaseSample = drawsPerSample * oversampling * numChannels;
-    static_assert (drawsPerSample * maxOversampling * maxChannels <= DSP::XorshiftStream::capacity);
-    noiseStream.prepare (DSP::XorshiftStream::capacity / DSP::XorshiftStream::runs);
+    const int draws = drawsPerSample * oversampling * numChannels;
+    noiseStream.prepare ((draws + DSP::XorshiftStream::runs - 1) / DSP::XorshiftStream::runs);
 }
 
 void InputStage::reset() noexcept
@@ -58,8 +55,7 @@ OVL_AVX2_CLONES void InputStage::process (const PhaseValues& input, PhaseValues&
     const int channels = channelCount<Channels> (numChannels);
     const int groups = (channels + width - 1) / width;
 
-    if (noiseStream.available() < mostDrawsPerBaseSample)
-        noiseStream.fill (randomState);
+    noiseStream.fill (randomState);
     PhaseValues noise;
     for (int phase = 0; phase < oversampling; ++phase)
         for (int ch = 0; ch < channels; ++ch)

@@ -52,12 +52,9 @@ private:
     DSP::BiquadCoefficients hissShelf;
     std::array<double, maxChannels> preampLowPassState {}, preampHighPassState {}, hissState {};
 
-    // The generator's state after the last draw.
     std::uint32_t randomState = 1;
-    // The random states, made ahead of the draws (Random.h) for several base samples at a
-    // time, and made again once fewer are left than one base sample may draw.
+    // The random states one base sample draws, made ahead of the draws (Random.h).
     DSP::XorshiftStream noiseStream;
-    int mostDrawsPerBaseSample = 0;
 };
 
 } // namespace OVL::KT650Stages
