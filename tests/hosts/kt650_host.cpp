@@ -17,6 +17,7 @@
 // host's normalised 0..1 value). It quits after N seconds (default 600) or on SIGTERM.
 
 #include "PluginBundle.h"
+#include "support/Expectations.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -41,38 +42,6 @@ struct Options
     juce::String command, format, plugin, expectationsFile;
     int seconds = 600;
 };
-
-// What the host must see of the plug-in.
-struct Expectations
-{
-    juce::String name;
-    int latency = -1;
-    juce::StringArray parameters, programs;
-};
-
-Expectations readExpectations (const juce::File& file)
-{
-    Expectations expected;
-    juce::StringArray lines;
-    lines.addLines (file.loadFileAsString());
-
-    for (const auto& line : lines)
-    {
-        const auto kind = line.upToFirstOccurrenceOf (" ", false, false);
-        const auto value = line.fromFirstOccurrenceOf (" ", false, false);
-
-        if (kind == "name")
-            expected.name = value;
-        else if (kind == "latency")
-            expected.latency = value.getIntValue();
-        else if (kind == "parameter")
-            expected.parameters.add (value.upToFirstOccurrenceOf (" = ", false, false));
-        else if (kind == "program")
-            expected.programs.add (value);
-    }
-
-    return expected;
-}
 
 std::unique_ptr<juce::AudioPluginInstance> loadPlugin (const Options& options, juce::String& error)
 {
@@ -286,12 +255,27 @@ void checkPassThrough (juce::AudioPluginInstance& plugin, int latency, CheckRepo
 
 int check (juce::AudioPluginInstance& plugin, const Options& options)
 {
-    const auto expected = readExpectations (juce::File::getCurrentWorkingDirectory().getChildFile (options.expectationsFile));
     CheckReport report;
+    testsupport::Expectations expected;
 
-    report.expect (expected.name.isNotEmpty() && expected.latency >= 0 && ! expected.parameters.isEmpty(),
-                   "expectations read from " + options.expectationsFile);
-    report.expect (plugin.getName() == expected.name, "name is " + expected.name, "got \"" + plugin.getName() + "\"");
+    try
+    {
+        expected = testsupport::readExpectations (juce::File::getCurrentWorkingDirectory().getChildFile (options.expectationsFile).getFullPathName().toStdString());
+    }
+    catch (const std::exception& error)
+    {
+        report.expect (false, "expectations read from " + options.expectationsFile, error.what());
+        return report.finish();
+    }
+
+    juce::StringArray parameterNames, programNames;
+    for (const auto& parameter : expected.parameters)
+        parameterNames.add (parameter.id);
+    for (const auto& program : expected.programNames)
+        programNames.add (program);
+
+    report.expect (! expected.name.empty() && expected.latency >= 0, "expectations read from " + options.expectationsFile);
+    report.expect (plugin.getName() == juce::String (expected.name), "name is " + juce::String (expected.name), "got \"" + plugin.getName() + "\"");
 
     const auto layout = plugin.getBusesLayout();
     report.expect (layout.inputBuses.size() == 1 && layout.outputBuses.size() == 1, "one input and one output bus");
@@ -303,8 +287,8 @@ int check (juce::AudioPluginInstance& plugin, const Options& options)
     report.expect (plugin.getLatencySamples() == expected.latency, "latency is " + juce::String (expected.latency) + " samples",
                    "got " + juce::String (plugin.getLatencySamples()));
 
-    checkParameters (plugin, expected.parameters, report);
-    checkPrograms (plugin, expected.programs, options.format == "VST3", report);
+    checkParameters (plugin, parameterNames, report);
+    checkPrograms (plugin, programNames, options.format == "VST3", report);
 
     if (options.format == "VST3")
         checkTail (plugin, report);

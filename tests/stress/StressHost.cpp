@@ -1,6 +1,7 @@
 #include "StressHost.h"
 
 #include "PluginBundle.h"
+#include "support/Expectations.h"
 
 #include <cmath>
 #include <iostream>
@@ -145,12 +146,17 @@ juce::MemoryBlock PluginUnderTest::wrapPluginState (const juce::MemoryBlock& som
 //==============================================================================
 juce::StringArray expectedParameterNames (const juce::File& expectationsFile)
 {
-    juce::StringArray lines, names;
-    lines.addLines (expectationsFile.loadFileAsString());
+    juce::StringArray names;
 
-    for (const auto& line : lines)
-        if (line.startsWith ("parameter "))
-            names.add (line.fromFirstOccurrenceOf (" ", false, false).upToFirstOccurrenceOf (" = ", false, false));
+    try
+    {
+        for (const auto& parameter : testsupport::readExpectations (expectationsFile.getFullPathName().toStdString()).parameters)
+            names.add (parameter.id);
+    }
+    catch (const std::exception& error)
+    {
+        std::cerr << "kt650-stress: " << error.what() << "\n";
+    }
 
     return names;
 }
