@@ -36,7 +36,12 @@ scale_points="$(awk -v RS= '/lv2:scalePoint/ {
   }' "$bundle/dsp.ttl")"
 expect "$(printf '%s\n' "$scale_points" | grep -q ' wrong$'; [ $? -ne 0 ] && [ -n "$scale_points" ]; echo $?)" \
   "scale points are choice indexes: $(printf '%s' "$scale_points" | tr '\n' ';')"
-expect_contains <(printf '%s\n' "$scale_points") "plug:Mode 12 right" "Mode has twelve scale points, 0 to 11"
+while IFS= read -r line; do
+  id="${line%% = *}"
+  count="$(wc -w <<< "${line#* = }")"
+  expect_contains <(printf '%s\n' "$scale_points") "plug:$(lv2_symbol "$id") $count right" \
+    "\"$id\" has a scale point for each of its $count choices"
+done < <(expected choices)
 expect_contains "$work/info.txt" "Has latency:       yes" "reports a latency"
 expect_contains "$work/info.txt" "Designation: http://lv2plug.in/ns/lv2core#latency" "has a latency port"
 
