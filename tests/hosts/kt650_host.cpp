@@ -17,6 +17,7 @@
 // host's normalised 0..1 value). It quits after N seconds (default 600) or on SIGTERM.
 
 #include "PluginBundle.h"
+#include "product/DspTables.h"
 #include "support/Expectations.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -183,13 +184,11 @@ void checkPrograms (juce::AudioPluginInstance& plugin, const juce::StringArray& 
     report.expect (names == expected, "the " + juce::String (expected.size()) + " factory programs" + (inOrder ? " in order" : ""), got);
 }
 
-// With Power off the plug-in passes its input delayed by exactly its latency, whatever
-// the engine sounds like; the first second lets the power switch's fade settle.
 // VST3 hosts read how long the echoes ring on (LV2 has no such report); the figure
 // follows the settings once the plug-in has processed them.
 void checkTail (juce::AudioPluginInstance& plugin, CheckReport& report)
 {
-    constexpr double longestTail = 30.0;
+    constexpr double longestTail = OVL::KT650Tables::maximumTailSeconds;
     const auto atStart = plugin.getTailLengthSeconds();
     report.expect (atStart > 0.0 && atStart <= longestTail, "the host reads an echo tail", juce::String (atStart) + " s");
 
@@ -208,6 +207,8 @@ void checkTail (juce::AudioPluginInstance& plugin, CheckReport& report)
     playSilentBlock (plugin);
 }
 
+// With Power off the plug-in passes its input delayed by exactly its latency, whatever
+// the engine sounds like; the first second lets the power switch's fade settle.
 void checkPassThrough (juce::AudioPluginInstance& plugin, int latency, CheckReport& report)
 {
     constexpr int blockSize = hostBlockSize;

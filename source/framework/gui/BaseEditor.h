@@ -115,7 +115,7 @@ private:
 
     // The LV2 host's window is checked twice a second for its first ten seconds.
     static constexpr juce::uint32 embeddingCheckMilliseconds = 10000;
-    static constexpr int embeddingCheckTicks = 12;
+    static constexpr int embeddingCheckTicks = 500 / meterPollMilliseconds;
     enum class EmbeddingCheck { notStarted, running, done };
     EmbeddingCheck embeddingCheck = EmbeddingCheck::notStarted;
     juce::uint32 embeddingCheckDeadline = 0;
