@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <set>
+#include <string>
 
 using namespace OVL::DSP;
 
@@ -88,29 +89,39 @@ TEST (Random, JumpsLandWhereThatManyStepsDo)
 
 TEST (Random, StreamDrawsTheValuesOfTheFreeFunctionsInTheSameOrder)
 {
-    // Runs of several lengths, nrand and frand draws mixed as the dropouts mix them in,
-    // over several fills, each from the state the last draws left.
-    for (int runLength : { 1, 11, 22, 88 })
-    {
-        XorshiftStream stream;
-        stream.prepare (runLength);
-        std::uint32_t reference = seedFrom (31u), seed = reference;
-        for (int fill = 0; fill < 20; ++fill)
+    // Draw patterns ('n' nrand, 'f' frand): the stream's runs exhausted and made again
+    // (8 nrands each), a frand first, right after a whole set of runs, in the middle of
+    // one, several in a row, and the mix the dropouts make (a frand now and then).
+    std::string dropoutMix;
+    for (int k = 0; k < 200; ++k)
+        dropoutMix += (k * 7) % 23 == 0 ? "nf" : "n";
+    const std::string patterns[] = { std::string (40, 'n'), "fnnnnnnnnn", "nnnnnnnnfnnnnnnnnnn", "nnnfnnnnnnnnnnnnf",
+                                     "nffffnnfnfn", std::string (20, 'f') + "nn", dropoutMix };
+    for (const auto& pattern : patterns)
+        for (std::uint32_t seed : { 1u, seedFrom (31u), 0xfffffff1u })
         {
-            stream.fill (seed);
-            int drawn = 0;
-            for (int k = 0; drawn + 11 <= 4 * runLength; ++k)
+            XorshiftStream stream;
+            stream.restart (seed);
+            std::uint32_t reference = seed;
+            for (size_t k = 0; k < pattern.size(); ++k)
             {
-                ASSERT_EQ (stream.nrand(), nrand (reference));
-                drawn += 10;
-                if ((k + fill) % 3 == 0)
-                {
-                    ASSERT_EQ (stream.frand(), frand (reference));
-                    ++drawn;
-                }
+                if (pattern[k] == 'n')
+                    ASSERT_EQ (stream.nrand(), nrand (reference)) << pattern << " at " << k;
+                else
+                    ASSERT_EQ (stream.frand(), frand (reference)) << pattern << " at " << k;
+                ASSERT_EQ (stream.state(), reference) << pattern << " at " << k;
             }
-            seed = stream.state();
-            ASSERT_EQ (seed, reference) << runLength << " " << fill;
         }
-    }
+}
+
+TEST (Random, StreamRestartDropsTheRunsMadeAhead)
+{
+    XorshiftStream stream;
+    stream.restart (seedFrom (5u));
+    stream.nrand(); // runs made ahead from the first seed
+    std::uint32_t reference = seedFrom (77u);
+    stream.restart (reference);
+    EXPECT_EQ (stream.state(), reference);
+    for (int k = 0; k < 12; ++k)
+        ASSERT_EQ (stream.nrand(), nrand (reference)) << k;
 }

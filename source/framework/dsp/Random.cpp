@@ -1,8 +1,7 @@
 #include "framework/dsp/Random.h"
 
 #include "framework/dsp/simd/TargetClones.h"
-
-#include <algorithm>
+#include "framework/dsp/simd/Words.h"
 
 namespace OVL::DSP
 {
@@ -29,29 +28,38 @@ void XorshiftJump::prepare (int steps) noexcept
         }
 }
 
-void XorshiftStream::prepare (int newRunLength) noexcept
+XorshiftStream::XorshiftStream()
 {
-    runLength = std::clamp (newRunLength, 0, capacity / runs);
     for (int k = 0; k < runs - 1; ++k)
         jumps[(size_t) k].prepare ((k + 1) * runLength);
-    for (int r = 0; r < runs; ++r)
-        for (int t = 0; t < runLength; ++t)
-            order[(size_t) (r * runLength + t)] = (std::uint16_t) (t * runs + r);
-    next = 0;
 }
 
-OVL_AVX2_CLONES void XorshiftStream::fill (std::uint32_t seed) noexcept
+OVL_AVX2_CLONES void XorshiftStream::makeRuns() noexcept
 {
-    start = seed;
+    start = state();
+    made = runs;
     next = 0;
-    // The runs side by side, one vector of eight per step.
     std::uint32_t heads[runs];
-    heads[0] = seed;
+    heads[0] = start;
     for (int r = 1; r < runs; ++r)
-        heads[r] = jumps[(size_t) r - 1](seed);
-    for (int t = 0; t < runLength; ++t)
-        for (int r = 0; r < runs; ++r)
-            states[(size_t) (t * runs + r)] = heads[r] = xorshiftStep (heads[r]);
+        heads[r] = jumps[(size_t) r - 1](start);
+
+    // A run's sum of ten states needs 36 bits: it is kept as the words' sum modulo 2^32
+    // and the sum of their upper halves, which give the sum of their lower halves.
+    using W = simd::Words;
+    for (int first = 0; first < runs; first += simd::wordWidth)
+    {
+        W state = simd::loadWords (heads + first), sum {}, upperSum {};
+        for (int t = 0; t < runLength; ++t)
+        {
+            state = xorshiftStep (state);
+            sum += state;
+            upperSum += state >> 16;
+        }
+        const W lowerSum = sum - (upperSum << 16);
+        simd::storeWords (ends.data() + first, state);
+        simd::storeDoubles (values.data() + first, scaledSumOfTen (simd::toDoubles (upperSum) * 65536.0 + simd::toDoubles (lowerSum)));
+    }
 }
 
 } // namespace OVL::DSP

@@ -15,8 +15,10 @@ constexpr double SCALE = 0.5477225575051661;     // sqrt(0.3)
 // A valid state from any 32-bit value (the engine uses the millisecond counter).
 constexpr std::uint32_t seedFrom (std::uint32_t value) noexcept { return value | 1u; }
 
-// The xorshift triple (13, 7, 17): the state after `state`.
-constexpr std::uint32_t xorshiftStep (std::uint32_t state) noexcept
+// The xorshift triple (13, 7, 17): the state after `state` (one state, or simd::Words of
+// states side by side).
+template <typename State>
+constexpr State xorshiftStep (State state) noexcept
 {
     state ^= state << 13;
     state ^= state >> 7;
@@ -33,8 +35,13 @@ inline double frand (std::uint32_t& seed) noexcept
 
 // SCALE times a sum of ten states, each scaled by NORM. Every frand value is a multiple
 // of 2^-31 below 2, so the sum of ten is exact in a double in any order; summing the
-// integers first gives the identical result.
-inline double scaledSumOfTen (std::uint64_t sum) noexcept { return SCALE * ((double) sum * NORM); }
+// integers first gives the identical result. `sum` is that integer sum as a double (or
+// doubles side by side).
+template <typename Sum>
+Sum scaledSumOfTen (Sum sum) noexcept
+{
+    return SCALE * (sum * NORM);
+}
 
 // SCALE times the sum of ten frand values: variance 1, mean 10 * sqrt(0.3).
 inline double nrand (std::uint32_t& seed) noexcept
@@ -45,7 +52,7 @@ inline double nrand (std::uint32_t& seed) noexcept
         seed = xorshiftStep (seed);
         sum += seed;
     }
-    return scaledSumOfTen (sum);
+    return scaledSumOfTen ((double) sum);
 }
 
 // The state a fixed number of steps on. A step is linear over the 32 state bits, so
@@ -64,48 +71,51 @@ private:
     std::array<std::array<std::uint32_t, 256>, 4> tables {};
 };
 
-// The generator's next states, made as eight consecutive runs at once (each run started
-// by a jump), so that no long chain of dependent steps holds up the draws; frand and
-// nrand then take them in order and give exactly the values of the free functions.
+// The generator's sequence made ahead as nrand values: eight runs of ten states side by
+// side, each started by a jump, so that no long chain of dependent steps holds up the
+// draws, and each run summed as it is made. nrand and frand take the sequence in order
+// and give exactly the values of the free functions; a frand, which takes one state,
+// moves the sequence off the runs made, and the next nrand makes them again from there.
 class XorshiftStream
 {
 public:
     static constexpr int runs = 8;
-    static constexpr int capacity = 352; // the most states one fill can hold
+    static constexpr int runLength = 10; // the states of one nrand
 
-    // Fills make runs * runLength states; runLength at most capacity / runs.
-    void prepare (int runLength) noexcept;
+    XorshiftStream();
 
-    // The states after `seed`, ready to be drawn.
-    void fill (std::uint32_t seed) noexcept;
-
-    double frand() noexcept { return (double) draw() * NORM; }
+    // Draws from here on are the states after `seed`.
+    void restart (std::uint32_t seed) noexcept
+    {
+        start = seed;
+        made = next = 0;
+    }
 
     double nrand() noexcept
     {
-        // The position moves once: kept in a register, not stored after every draw.
-        const auto* positions = order.data() + next;
-        next += 10;
-        std::uint64_t sum = 0;
-        for (int k = 0; k < 10; ++k)
-            sum += states[positions[k]];
-        return scaledSumOfTen (sum);
+        if (next == made)
+            makeRuns();
+        return values[(size_t) next++];
+    }
+
+    double frand() noexcept
+    {
+        restart (xorshiftStep (state()));
+        return (double) start * NORM;
     }
 
     // The generator's state after the draws so far: the last state drawn.
-    std::uint32_t state() const noexcept { return next > 0 ? states[order[(size_t) next - 1]] : start; }
+    std::uint32_t state() const noexcept { return next > 0 ? ends[(size_t) next - 1] : start; }
 
 private:
-    int runLength = 0;
     std::array<XorshiftJump, runs - 1> jumps; // by 1 .. 7 run lengths
-    // The runs side by side as they are made: step t of run r at t * runs + r.
-    std::array<std::uint32_t, capacity> states {};
-    // Where the n-th state of the sequence stands in states.
-    std::array<std::uint16_t, capacity> order {};
-    std::uint32_t start = 0;
-    int next = 0;
+    std::array<double, runs> values {};       // each run's nrand value
+    std::array<std::uint32_t, runs> ends {};  // each run's last state
+    std::uint32_t start = 1;                  // the state before the first run
+    int made = 0, next = 0;                   // runs made, runs drawn
 
-    std::uint32_t draw() noexcept { return states[order[(size_t) next++]]; }
+    // The runs after state(), ready to be drawn.
+    void makeRuns() noexcept;
 };
 
 } // namespace OVL::DSP

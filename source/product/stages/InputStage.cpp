@@ -22,7 +22,7 @@ InputStage::InputStage()
 
 void InputStage::seedRandom (std::uint32_t value) noexcept
 {
-    randomState = DSP::seedFrom (value);
+    noiseStream.restart (DSP::seedFrom (value));
 }
 
 void InputStage::prepare (double processingRate, int factor, int channels, const DSP::SaturationTable& table)
@@ -31,12 +31,6 @@ void InputStage::prepare (double processingRate, int factor, int channels, const
     numChannels = channels;
     saturation = &table;
     recordFilters = RecordFilters::at (processingRate);
-
-    // A base sample draws ten states for each hiss value and at most one for each dropout
-    // step: per channel and oversampled sample.
-    constexpr int drawsPerSample = 11;
-    const int draws = drawsPerSample * oversampling * numChannels;
-    noiseStream.prepare ((draws + DSP::XorshiftStream::runs - 1) / DSP::XorshiftStream::runs);
 }
 
 void InputStage::reset() noexcept
@@ -55,7 +49,6 @@ OVL_AVX2_CLONES void InputStage::process (const PhaseValues& input, PhaseValues&
     const int channels = channelCount<Channels> (numChannels);
     const int groups = (channels + width - 1) / width;
 
-    noiseStream.fill (randomState);
     PhaseValues noise;
     for (int phase = 0; phase < oversampling; ++phase)
         for (int ch = 0; ch < channels; ++ch)
@@ -63,7 +56,6 @@ OVL_AVX2_CLONES void InputStage::process (const PhaseValues& input, PhaseValues&
             noise[(size_t) phase][(size_t) ch] = noiseStream.nrand();
             dropouts.step (ch, modulation[(size_t) phase].dropoutLevel, noiseStream);
         }
-    randomState = noiseStream.state();
 
     V lowPassState[maxChannels / width], highPassState[maxChannels / width], hiss[maxChannels / width];
     for (int g = 0; g < groups; ++g)

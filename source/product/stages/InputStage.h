@@ -52,8 +52,7 @@ private:
     DSP::BiquadCoefficients hissShelf;
     std::array<double, maxChannels> preampLowPassState {}, preampHighPassState {}, hissState {};
 
-    std::uint32_t randomState = 1;
-    // The random states one base sample draws, made ahead of the draws (Random.h).
+    // The hiss and dropout draws, made ahead (Random.h).
     DSP::XorshiftStream noiseStream;
 };
 
