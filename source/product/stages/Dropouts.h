@@ -19,7 +19,10 @@ public:
     void set (double value) noexcept
     {
         on = value > 0.0;
-        thresholdN = 60 + (int) (-48.0 * value);
+        const int thresholdN = 60 + (int) (-48.0 * value);
+        drawAt = thresholdN - 1;
+        closeAt = thresholdN;
+        wrapAt = thresholdN + 1;
     }
     bool isOn() const noexcept { return on; }
 
@@ -40,12 +43,12 @@ public:
         if (level >= KT650Tables::dropoutThreshold)
         {
             counter += 1.0;
-            if (counter == thresholdN - 1)
+            if (counter == drawAt)
                 counter += noise.frand();
         }
-        if (counter >= thresholdN + 1)
+        if (counter >= wrapAt)
             counter = 0.0;
-        if (counter >= thresholdN)
+        if (counter >= closeAt)
         {
             active = true;
             closeLevel = level;
@@ -64,7 +67,8 @@ public:
 
 private:
     bool on = false;
-    int thresholdN = 60;
+    // N - 1, N and N + 1, as the counter compares with them.
+    double drawAt = 59.0, closeAt = 60.0, wrapAt = 61.0;
     std::array<double, maxChannels> counters {};
     bool active = false;
     double closeLevel = 0.0;

@@ -31,6 +31,7 @@ void InputStage::prepare (double processingRate, int factor, int channels, const
     numChannels = channels;
     saturation = &table;
     recordFilters = RecordFilters::at (processingRate);
+    noise = {};
 }
 
 void InputStage::reset() noexcept
@@ -48,9 +49,12 @@ OVL_AVX2_CLONES void InputStage::process (const PhaseValues& input, PhaseValues&
     constexpr int width = simd::width;
     const int channels = channelCount<Channels> (numChannels);
     const int groups = (channels + width - 1) / width;
+    // Read once: as far as the compiler knows, the stores below could change them.
+    const int phases = oversampling;
+    const auto& table = *saturation;
+    const double inputGain = frame.inputGain, dryPreampMix = frame.dryPreampMix, noiseFloor = frame.noiseFloor, recordSend = frame.recordSend;
 
-    PhaseValues noise;
-    for (int phase = 0; phase < oversampling; ++phase)
+    for (int phase = 0; phase < phases; ++phase)
         for (int ch = 0; ch < channels; ++ch)
         {
             noise[(size_t) phase][(size_t) ch] = noiseStream.nrand();
@@ -65,21 +69,21 @@ OVL_AVX2_CLONES void InputStage::process (const PhaseValues& input, PhaseValues&
         hiss[g] = simd::load<V> (hissState.data() + width * g);
     }
     const auto lowPass = recordFilters.lowPass, highPass = recordFilters.highPass, hissFilter = hissShelf;
-    for (int phase = 0; phase < oversampling; ++phase)
+    for (int phase = 0; phase < phases; ++phase)
         for (int g = 0; g < groups; ++g)
         {
             const V in = simd::loadUpTo<V> (input[(size_t) phase].data(), width * g, channels);
 
             // Dry path: clean, or through the preamp model.
-            const V a = in * frame.inputGain;
-            const V saturated = saturation->saturate (preampDrive * a, preampHeadroom);
+            const V a = in * inputGain;
+            const V saturated = table.saturate (preampDrive * a, preampHeadroom);
             const V preamp = DSP::processFirstOrder (highPass, highPassState[g], DSP::processFirstOrder (lowPass, lowPassState[g], saturated));
-            const V dryOut = a + (preamp - a) * frame.dryPreampMix;
+            const V dryOut = a + (preamp - a) * dryPreampMix;
 
             // Hiss and hum, recorded with the input.
-            const V hissOut = DSP::processFirstOrder (hissFilter, hiss[g], simd::loadUpTo<V> (noise[(size_t) phase].data(), width * g, channels));
-            const V n = (hissOut + humAmplitude * modulation[(size_t) phase].hum) * frame.noiseFloor;
-            const V recordOut = (in + n) * frame.inputGain * frame.recordSend;
+            const V hissOut = DSP::processFirstOrder (hissFilter, hiss[g], simd::load<V> (noise[(size_t) phase].data() + width * g));
+            const V n = (hissOut + humAmplitude * modulation[(size_t) phase].hum) * noiseFloor;
+            const V recordOut = (in + n) * inputGain * recordSend;
 
             simd::store (dry[(size_t) phase].data() + width * g, dryOut);
             simd::store (record[(size_t) phase].data() + width * g, recordOut);

@@ -54,6 +54,8 @@ private:
 
     // The hiss and dropout draws, made ahead (Random.h).
     DSP::XorshiftStream noiseStream;
+    // A base sample's hiss values; the lanes past the last channel stay 0.
+    PhaseValues noise {};
 };
 
 } // namespace OVL::KT650Stages
