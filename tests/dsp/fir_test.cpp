@@ -1,7 +1,9 @@
 #include "framework/dsp/Fir.h"
+#include "framework/dsp/SlidingHistory.h"
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <vector>
 
 using namespace OVL::DSP;
@@ -20,6 +22,46 @@ TEST (Fir, DotProductMatchesPlainSumForEveryLength)
         }
         EXPECT_NEAR (dotProduct (a.data(), b.data(), n), expected, 1e-12 * (1 + n * n)) << n;
     }
+}
+
+TEST (Fir, DotProductsOfSeveralWindowsEachGiveTheirOwnDotProductExactly)
+{
+    // Windows in pairs and one alone (three windows) must each sum exactly as dotProduct does.
+    for (int n : { 1, 7, 8, 33, 129 })
+    {
+        std::vector<double> b ((size_t) n), data (3 * (size_t) n);
+        for (int k = 0; k < n; ++k)
+            b[(size_t) k] = std::sin (0.37 * k) / (k + 1);
+        for (size_t i = 0; i < data.size(); ++i)
+            data[i] = std::cos (1.3 * (double) i) * 1e3;
+        const double* windows[3] { data.data(), data.data() + n, data.data() + 2 * n };
+        for (int count = 1; count <= 3; ++count)
+        {
+            double out[3] {};
+            dotProducts (windows, count, b.data(), n, out);
+            for (int w = 0; w < count; ++w)
+                EXPECT_EQ (out[w], dotProduct (windows[w], b.data(), n)) << n << " " << count << " " << w;
+        }
+    }
+}
+
+TEST (Fir, SlidingHistoryWindowIsTheLastSamplesAcrossItsSlides)
+{
+    // Pushes of 3 samples into 4 slack samples slide the window back at every second push.
+    constexpr int length = 5, channels = 2, perPush = 3;
+    SlidingHistory history;
+    history.realloc (channels, length, 4);
+    auto sample = [] (int index, int ch) { return index < 0 ? 0.0 : 100.0 * ch + index + 1; };
+    for (int pushed = 0; pushed <= 30; pushed += perPush)
+    {
+        for (int ch = 0; ch < channels; ++ch)
+            for (int k = 0; k < length; ++k)
+                ASSERT_EQ (history.window (ch)[k], sample (pushed - length + k, ch)) << pushed << " " << ch << " " << k;
+        history.push (channels, perPush, [&] (int k, int ch) { return sample (pushed + k, ch); });
+    }
+    history.clear();
+    for (int k = 0; k < length; ++k)
+        EXPECT_EQ (history.window (1)[k], 0.0);
 }
 
 TEST (Fir, BankOfFourSumsEachFilterInTapOrderNewestFirst)

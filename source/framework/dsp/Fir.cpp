@@ -6,18 +6,54 @@
 
 namespace OVL::DSP
 {
+namespace
+{
+constexpr int partialSums = 8;
+
+// The dot products of Windows windows with the same coefficients b, as V (partialSums /
+// lanesOf<V> values of partial sums per window).
+template <typename V, std::size_t Windows>
+OVL_LANE_INLINE void dotProductsOver (const double* const* windows, const double* b, int n, double* out) noexcept
+{
+    constexpr int perValue = simd::lanesOf<V>, values = partialSums / perValue;
+    V partial[Windows][(std::size_t) values];
+    for (auto& sums : partial)
+        for (V& sum : sums)
+            sum = simd::broadcast<V> (0.0);
+    int k = 0;
+    OVL_UNROLL (4)
+    for (; k + partialSums <= n; k += partialSums)
+        for (int v = 0; v < values; ++v)
+        {
+            const V c = simd::load<V> (b + k + perValue * v);
+            for (std::size_t w = 0; w < Windows; ++w)
+                partial[w][v] += simd::load<V> (windows[w] + k + perValue * v) * c;
+        }
+    for (std::size_t w = 0; w < Windows; ++w)
+    {
+        auto p = [&partial, w] (int i) { return simd::lane (partial[w][i / perValue], i % perValue); };
+        double rest = 0.0;
+        for (int j = k; j < n; ++j)
+            rest += windows[w][j] * b[j];
+        out[w] = ((p (0) + p (1)) + (p (2) + p (3))) + ((p (4) + p (5)) + (p (6) + p (7))) + rest;
+    }
+}
+} // namespace
+
 OVL_AVX2_CLONES double dotProduct (const double* a, const double* b, int n) noexcept
 {
-    constexpr int lanes = 8;
-    double partial[lanes] {};
-    int k = 0;
-    for (; k + lanes <= n; k += lanes)
-        for (int l = 0; l < lanes; ++l)
-            partial[l] += a[k + l] * b[k + l];
-    double rest = 0.0;
-    for (; k < n; ++k)
-        rest += a[k] * b[k];
-    return ((partial[0] + partial[1]) + (partial[2] + partial[3])) + ((partial[4] + partial[5]) + (partial[6] + partial[7])) + rest;
+    double sum;
+    dotProductsOver<simd::Lanes, 1> (&a, b, n, &sum);
+    return sum;
+}
+
+OVL_AVX2_CLONES void dotProducts (const double* const* windows, int count, const double* b, int n, double* out) noexcept
+{
+    int w = 0;
+    for (; w + 2 <= count; w += 2)
+        dotProductsOver<simd::Lanes, 2> (windows + w, b, n, out + w);
+    if (w < count)
+        dotProductsOver<simd::Lanes, 1> (windows + w, b, n, out + w);
 }
 
 namespace

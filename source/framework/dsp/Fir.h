@@ -10,6 +10,10 @@ namespace OVL::DSP
 // instruction set, so the AVX2 clone gives the baseline's result bit for bit.
 double dotProduct (const double* a, const double* b, int n) noexcept;
 
+// out[w] = dotProduct (windows[w], b, n) for w = 0..count - 1, bit for bit: two windows
+// run side by side, so that each coefficient is loaded once for both.
+void dotProducts (const double* const* windows, int count, const double* b, int n, double* out) noexcept;
+
 // A bank of four FIRs over each of `histories` histories: for f = 0..3, out[4 h + f] = the
 // sum over j = 0..taps - 1 of coefficients[4 j + f] * newest[h][-j], the newest sample on
 // tap 0, summed in tap order. Each tap is one multiply-add across the four filters; two

@@ -28,8 +28,8 @@ void Oversampler::prepare (int newFactor, int numChannels)
     for (int k = 1; k < n; ++k)
         decimationTable[(size_t) k] = taps[(size_t) (n - k)];
 
-    interpolationHistory.realloc (numChannels, interpolationTaps);
-    decimationHistory.realloc (numChannels, n);
+    interpolationHistory.realloc (numChannels, interpolationTaps, baseSamplesPerSlide);
+    decimationHistory.realloc (numChannels, n, baseSamplesPerSlide * factor);
 }
 
 void Oversampler::reset() noexcept
@@ -40,12 +40,10 @@ void Oversampler::reset() noexcept
 
 void Oversampler::upsample (const double* input, int numChannels, PhaseValues& out) noexcept
 {
+    interpolationHistory.push (numChannels, 1, [input] (int, int ch) { return input[ch]; });
     const double* newest[maxChannels];
     for (int ch = 0; ch < numChannels; ++ch)
-    {
-        interpolationHistory.push (ch, input[ch]);
-        newest[ch] = interpolationHistory.history (ch) + interpolationTaps - 1;
-    }
+        newest[ch] = interpolationHistory.window (ch) + interpolationTaps - 1;
     double phases[maxChannels][maxOversampling];
     DSP::firBank4 (newest, numChannels, interpolationTable.data(), interpolationTaps, &phases[0][0]);
     for (int ch = 0; ch < numChannels; ++ch)
@@ -55,12 +53,11 @@ void Oversampler::upsample (const double* input, int numChannels, PhaseValues& o
 
 void Oversampler::decimate (const PhaseValues& processed, int numChannels, double* out) noexcept
 {
+    const double* windows[maxChannels];
     for (int ch = 0; ch < numChannels; ++ch)
-    {
-        out[ch] = DSP::dotProduct (decimationHistory.history (ch), decimationTable.data(), decimationHistory.getLength());
-        for (int phase = 0; phase < factor; ++phase)
-            decimationHistory.push (ch, processed[(size_t) phase][(size_t) ch]);
-    }
+        windows[ch] = decimationHistory.window (ch);
+    DSP::dotProducts (windows, numChannels, decimationTable.data(), decimationHistory.getLength(), out);
+    decimationHistory.push (numChannels, factor, [&processed] (int phase, int ch) { return processed[(size_t) phase][(size_t) ch]; });
 }
 
 } // namespace OVL::KT650Stages

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "framework/dsp/CircularBuffer.h"
 #include "framework/dsp/ResamplingFIR.h"
+#include "framework/dsp/SlidingHistory.h"
 #include "product/stages/Shape.h"
 
 #include <array>
@@ -37,7 +37,9 @@ private:
     // history (oldest first).
     std::array<double, interpolationTaps * maxOversampling> interpolationTable {};
     std::array<double, DSP::firOrderPerFactor * maxOversampling + 1> decimationTable {};
-    DSP::CircularBuffer interpolationHistory, decimationHistory;
+    // Room for this many base samples' pushes before a history's window moves back.
+    static constexpr int baseSamplesPerSlide = 64;
+    DSP::SlidingHistory interpolationHistory, decimationHistory;
 };
 
 } // namespace OVL::KT650Stages
