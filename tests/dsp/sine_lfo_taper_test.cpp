@@ -1,5 +1,6 @@
 #include "framework/dsp/SineLfo.h"
 #include "framework/dsp/Taper.h"
+#include "framework/dsp/simd/Lanes.h"
 
 #include <gtest/gtest.h>
 
@@ -7,33 +8,45 @@
 
 using namespace OVL::DSP;
 
-TEST (SineLfo, EachChannelKeepsItsOwnClockAndWrapsAtThePeriod)
+TEST (SineLfo, ClockWrapsAtThePeriod)
 {
-    SineLfo lfo;
-    lfo.timeStep = 0.25;
-    lfo.period = 1.0;
-    lfo.frequency = 1.0;
-
     const double expected[] = { 0.0, 1.0, 0.0, -1.0, 0.0, 1.0 }; // sin(2 pi t), t = 0, .25, .5, .75, 0, .25
+    double t = 0.0;
     for (double e : expected)
-        EXPECT_NEAR (lfo.tick (0), e, 1e-15);
-    EXPECT_EQ (lfo.time[0], 0.5);
-    EXPECT_EQ (lfo.time[1], 0.0); // untouched
-    EXPECT_NEAR (lfo.tick (1), 0.0, 1e-15);
-
-    lfo.resetClocks();
-    EXPECT_EQ (lfo.time[0], 0.0);
+    {
+        EXPECT_NEAR (std::sin (sineArgument (1.0, t)), e, 1e-15);
+        t = advanceClock (t, 0.25, 1.0);
+    }
+    EXPECT_EQ (t, 0.5);
 }
 
-TEST (SineLfo, PhaseOffsetShiftsTheSine)
+TEST (SineLfo, ClocksSideBySideEachFollowTheirOwnStepAndPeriod)
 {
-    SineLfo lfo;
-    lfo.timeStep = 1.0 / 1000.0;
-    lfo.frequency = 4.0;
-    lfo.period = 0.25;
-    lfo.phaseOffset = 0.5 * 3.141592653589793;
-    for (int n = 0; n < 600; ++n)
-        ASSERT_NEAR (lfo.tick (2), std::cos (2.0 * 3.141592653589793 * 4.0 * std::fmod (n / 1000.0, 0.25)), 1e-9) << n;
+    namespace simd = OVL::DSP::simd;
+    using V = simd::Lanes;
+    const double steps[] { 1.0 / 1000.0, 1.0 / 44100.0, 0.3, 0.0 }, periods[] { 0.25, 1.0 / 60.0, 1.0, 1.0 };
+    const double frequencies[] { 4.0, 60.0, 1.0, 0.0 };
+    double scalarClocks[4] {}, laneClocks[4] {};
+    for (int n = 0; n < 2000; ++n)
+    {
+        for (int first = 0; first < 4; first += simd::width)
+        {
+            const V t = simd::load<V> (laneClocks + first);
+            const V argument = sineArgument (simd::load<V> (frequencies + first), t);
+            simd::store (laneClocks + first, advanceClock (t, simd::load<V> (steps + first), simd::load<V> (periods + first)));
+            for (int lane = 0; lane < simd::width; ++lane)
+                ASSERT_EQ (simd::lane (argument, lane), sineArgument (frequencies[first + lane], scalarClocks[first + lane]));
+        }
+        for (int o = 0; o < 4; ++o)
+        {
+            scalarClocks[o] = advanceClock (scalarClocks[o], steps[o], periods[o]);
+            ASSERT_EQ (laneClocks[o], scalarClocks[o]) << o;
+            ASSERT_GE (scalarClocks[o], 0.0);
+            ASSERT_LT (scalarClocks[o], periods[o]);
+        }
+    }
+    // Two seconds of the 4 Hz clock: whole periods, so its sine is back at 0.
+    EXPECT_NEAR (std::sin (sineArgument (4.0, scalarClocks[0])), 0.0, 1e-9);
 }
 
 TEST (Taper, ThreePointTableEndsAndMiddle)

@@ -1,6 +1,7 @@
 #include "product/stages/Modulation.h"
 
 #include "framework/dsp/SinCos.h"
+#include "framework/dsp/SineLfo.h"
 #include "framework/dsp/simd/TargetClones.h"
 #include "product/DspTables.h"
 
@@ -27,15 +28,12 @@ Modulation::Modulation()
 void Modulation::prepare (double processingRate, int factor) noexcept
 {
     oversampling = factor;
-    for (auto* oscillator : { &hum, &flutter, &dropoutClock })
-    {
-        oscillator->timeStep = 1.0 / processingRate;
-        oscillator->phaseOffset = 0.0;
-    }
-    hum.period = 1.0 / humHz;
-    hum.frequency = humHz;
-    dropoutClock.period = 1.0 / dropoutClockHz;
-    dropoutClock.frequency = dropoutClockHz;
+    for (int o = 0; o < numOscillators; ++o)
+        clockStep[o] = 1.0 / processingRate;
+    frequency[0] = humHz;
+    period[0] = 1.0 / humHz;
+    frequency[2] = dropoutClockHz;
+    period[2] = 1.0 / dropoutClockHz;
 
     // The fixed oscillators' rotations; the flutter's follows its frequency.
     setRotation (0);
@@ -46,37 +44,23 @@ void Modulation::prepare (double processingRate, int factor) noexcept
 
 void Modulation::reset() noexcept
 {
-    hum.resetClocks();
-    flutter.resetClocks();
-    dropoutClock.resetClocks();
+    std::fill (std::begin (clock), std::end (clock), 0.0);
     baseSamplesToAnchor = 0;
 }
 
 OVL_AVX2_CLONES Modulation::PerPhase Modulation::step (double flutterFrequency, double wowDepth, bool humUsed, bool dropoutsOn) noexcept
 {
-    // Every channel's clock of an oscillator starts at 0 at the reset and advances by the
-    // same step, so channel 0's clock stands for all. The clocks advance for each
-    // oversampled sample of the base sample. The three oscillators' sines and cosines go
-    // side by side: lane o for oscillator o.
+    // The three oscillators go side by side: lane o for oscillator o.
     using V = simd::Lanes;
-    flutter.frequency = flutterFrequency;
-    flutter.period = 1.0 / flutterFrequency;
-    DSP::SineLfo* const oscillators[] { &hum, &flutter, &dropoutClock };
     const bool used[] { humUsed, wowDepth != 0.0, dropoutsOn };
 
-    double first[numOscillators];
-    for (int o = 0; o < numOscillators; ++o)
+    // The flutter glides with the repeat rate.
+    const bool newRotation = flutterFrequency != rotatedFrequency;
+    if (newRotation)
     {
-        auto& oscillator = *oscillators[o];
-        first[o] = oscillator.argument (oscillator.advance (0));
-        for (int p = 1; p < oversampling; ++p)
-            oscillator.advance (0);
-    }
-    if (flutter.frequency != rotatedFrequency)
-    {
-        // The flutter glides with the repeat rate.
-        rotatedFrequency = flutter.frequency;
-        setRotation (1);
+        rotatedFrequency = flutterFrequency;
+        frequency[1] = flutterFrequency;
+        period[1] = 1.0 / flutterFrequency;
         baseSamplesToAnchor = 0;
     }
     const bool anchor = baseSamplesToAnchor == 0;
@@ -84,13 +68,37 @@ OVL_AVX2_CLONES Modulation::PerPhase Modulation::step (double flutterFrequency, 
 
     // Exact at an anchor, then turned on by one step's rotation from one oversampled
     // sample to the next: exact to a few units in the last place over anchorInterval base
-    // samples, at a fraction of the cost.
+    // samples, at a fraction of the cost. A new flutter rotation is worked out in the
+    // anchor's spare lane where the oscillators leave one.
+    constexpr bool rotationInSpareLane = simd::width > numOscillators;
+    if (newRotation && ! rotationInSpareLane)
+        setRotation (1);
     double sine[maxOversampling][paddedOscillators], cosine[maxOversampling][paddedOscillators];
     for (int group = 0; group < numOscillators; group += simd::width)
     {
+        // The clocks advance for each oversampled sample of the base sample.
+        const V clockAtStart = simd::load<V> (clock + group);
+        const V step = simd::load<V> (clockStep + group), wrap = simd::load<V> (period + group);
+        V t = clockAtStart;
+        for (int p = 0; p < oversampling; ++p)
+            t = DSP::advanceClock (t, step, wrap);
+        simd::store (clock + group, t);
+
         V s, c;
         if (anchor)
-            DSP::sinCos (simd::loadUpTo<V> (first, group, numOscillators), s, c);
+        {
+            const V arguments = simd::make<V> ([&] (int k) {
+                const int o = group + k;
+                return o < numOscillators ? DSP::sineArgument (frequency[o], simd::lane (clockAtStart, k))
+                                          : DSP::sineArgument (frequency[1], clockStep[1]);
+            });
+            DSP::sinCos (arguments, s, c);
+            if (rotationInSpareLane && newRotation)
+            {
+                rotationSine[1] = simd::lane (s, numOscillators - group);
+                rotationCosine[1] = simd::lane (c, numOscillators - group);
+            }
+        }
         else
         {
             s = simd::load<V> (nextSine + group);
@@ -124,8 +132,7 @@ OVL_AVX2_CLONES Modulation::PerPhase Modulation::step (double flutterFrequency, 
 
 void Modulation::setRotation (int oscillator) noexcept
 {
-    const DSP::SineLfo& o = oscillator == 0 ? hum : (oscillator == 1 ? flutter : dropoutClock);
-    DSP::sinCos (2.0 * juce::MathConstants<double>::pi * o.frequency * o.timeStep, rotationSine[oscillator], rotationCosine[oscillator]);
+    DSP::sinCos (DSP::sineArgument (frequency[oscillator], clockStep[oscillator]), rotationSine[oscillator], rotationCosine[oscillator]);
 }
 
 } // namespace OVL::KT650Stages

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "framework/dsp/SineLfo.h"
 #include "product/stages/Shape.h"
 
 #include <array>
@@ -37,9 +36,13 @@ private:
     static constexpr int numOscillators = 3; // hum, flutter, dropout clock
 
     int oversampling = 0;
-    DSP::SineLfo hum, flutter, dropoutClock;
-    // Room for whole simd::Lanes of oscillators.
+    // Room for whole simd::Lanes of oscillators: lane o for oscillator o.
     static constexpr int paddedOscillators = 4;
+    // The oscillators' clocks (see SineLfo.h), side by side: seconds since the reset,
+    // wrapped at each period. Every channel hears the same values, so one clock per
+    // oscillator serves them all.
+    double clock[paddedOscillators] {}, clockStep[paddedOscillators] {};
+    double frequency[paddedOscillators] {}, period[paddedOscillators] { 1.0, 1.0, 1.0, 1.0 };
     // Each oscillator's turn over one oversampled step, as sine and cosine, and the
     // flutter frequency the flutter's was worked out for.
     double rotationSine[paddedOscillators] {}, rotationCosine[paddedOscillators] { 1.0, 1.0, 1.0, 1.0 };
