@@ -93,7 +93,8 @@ void KT650Dsp::renderPiece (int numSamples)
     {
         if (smoothed.step())
             frame.update (smoothed, numChannels);
-        setTape();
+        if (! tapeIsCurrent())
+            setTape();
         transport.stepTapCounter();
         (this->*render) (i);
     }
@@ -121,8 +122,7 @@ void KT650Dsp::renderBaseSample (int index)
     const auto modulations = modulation.step (frame.flutterFrequency, frame.wowDepth, frame.noiseFloor != 0.0, dropouts.isOn());
     inputStage.process<Channels> (upsampled, dry, record, frame, modulations, dropouts);
     // The motor's steps only move delay targets, which this base sample does not read.
-    for (int phase = 0; phase < oversampling; ++phase)
-        transport.stepMotor (frame.motorRate, smoothed);
+    transport.stepMotor (frame.motorRate, oversampling, smoothed);
     tapeLoops.process<Channels> (record, echo, frame, modulations);
     closeTrebleForDropout();
     outputStage.mix<Channels> (dry, echo, mixed, frame);

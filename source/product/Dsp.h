@@ -108,6 +108,12 @@ private:
     void requestRepeatRate (float value);
     // The tape treble closes toward 10 Hz while dropouts occur.
     void closeTrebleForDropout();
+    // The base delay the "Repeat R" control sets (ms), before tap tempo and sync.
+    double potDelayMs() const noexcept;
+    // Whether a tape update now would change nothing: the tape update runs at every base
+    // sample, but after the updates that parameter changes make, only the end of a
+    // dropout, a tap, the pot delay, head positions, sync or tempo give it work.
+    bool tapeIsCurrent() const noexcept;
 
     // The chain (Dsp.cpp).
     template <typename Sample>
@@ -147,6 +153,7 @@ private:
     std::array<float, numHeads> headPosition {};
     bool syncOn = false;
     float lastRepeatRateRequest = -1.0f; // what was last asked of "Repeat R" since it last changed
+    bool trebleClosed = false; // by a dropout, until the next tape update
 
     // The tape update's two designs depend only on "Repeat R" and "Tape Treble"; they are
     // designed again when either changes rather than every base sample.

@@ -239,9 +239,10 @@ void KT650Dsp::setTape()
     }
     smoothed.set (S::trebleCutoff, tapeDesigns.trebleCutoff);
     smoothed.setCoefficients (S::trebleLowPass, tapeDesigns.trebleLowPass); // also ends a dropout
+    trebleClosed = false;
     inputStage.setHissShelf (tapeDesigns.hissShelf);
 
-    const double controlDelayMs = maximumBaseDelayMs - repeatRateSpanMs * rr;
+    const double controlDelayMs = potDelayMs();
     transport.update (controlDelayMs, headPosition, syncOn, hostTempo.load (std::memory_order_relaxed));
     smoothed.set (S::head1Active, transport.getTarget (0) > 0.0 ? 1.0 : 0.0);
     smoothed.set (S::flutterFrequency, flutterHzPerRepeatRate * (rr + 0.5));
@@ -250,6 +251,16 @@ void KT650Dsp::setTape()
     const double baseDelayMs = transport.getBaseDelayMs();
     if (baseDelayMs != controlDelayMs)
         requestRepeatRate ((1000.0f - (float) baseDelayMs) / 990.0f);
+}
+
+double KT650Dsp::potDelayMs() const noexcept
+{
+    return maximumBaseDelayMs - repeatRateSpanMs * (double) repeatRate;
+}
+
+bool KT650Dsp::tapeIsCurrent() const noexcept
+{
+    return ! trebleClosed && transport.isCurrent (potDelayMs(), headPosition, syncOn, hostTempo.load (std::memory_order_relaxed));
 }
 
 void KT650Dsp::closeTrebleForDropout()
@@ -261,6 +272,7 @@ void KT650Dsp::closeTrebleForDropout()
         return;
     const double cutoff = dropoutFloorHz + (frame.trebleCutoff - dropoutFloorHz) * level;
     smoothed.setCoefficients (S::trebleLowPass, DSP::lowPass (cutoff, processingRate, 1.0));
+    trebleClosed = true;
 }
 
 double KT650Dsp::getTailSeconds() const

@@ -11,19 +11,6 @@ void SmoothedValues::prepare (double sampleRate) noexcept
     k = 1.0 - std::exp (-1.0 / (KT650Tables::smoothingSeconds * sampleRate));
 }
 
-void SmoothedValues::set (int index, double value) noexcept
-{
-    auto& t = target[(size_t) index];
-    if (t == value)
-        return;
-    t = value;
-    if (! moving[(size_t) index])
-    {
-        moving[(size_t) index] = true;
-        movingIndices[(size_t) numMoving++] = index;
-    }
-}
-
 void SmoothedValues::set (int first, int n, double value) noexcept
 {
     for (int i = first; i < first + n; ++i)

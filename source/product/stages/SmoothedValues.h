@@ -46,7 +46,18 @@ public:
     void prepare (double sampleRate) noexcept;
 
     // Targets of one value, of n values from first on, of a filter's coefficients.
-    void set (int index, double value) noexcept;
+    void set (int index, double value) noexcept
+    {
+        auto& t = target[(size_t) index];
+        if (t == value)
+            return;
+        t = value;
+        if (! moving[(size_t) index])
+        {
+            moving[(size_t) index] = true;
+            movingIndices[(size_t) numMoving++] = index;
+        }
+    }
     void set (int first, int n, double value) noexcept;
     void setCoefficients (int first, const DSP::BiquadCoefficients& c) noexcept;
 

@@ -31,7 +31,7 @@ void TapeTransport::update (double controlDelayMs, const std::array<float, numHe
         tapPending = false;
     }
 
-    if (! targets.valid || targets.delayMs != delayMs || targets.syncOn != sync || targets.tempo != tempo || targets.positions != positions)
+    if (! targets.workedOutFrom (delayMs, positions, sync, tempo))
     {
         targets.valid = true;
         targets.delayMs = delayMs;
@@ -78,19 +78,27 @@ void TapeTransport::arrive (SmoothedValues& smoothed) noexcept
     }
 }
 
-void TapeTransport::stepMotor (double motorRate, SmoothedValues& smoothed) noexcept
+void TapeTransport::stepMotor (double motorRate, int steps, SmoothedValues& smoothed) noexcept
 {
+    // Each head's ramp and smoothed delay are its own, so a head can take all its steps
+    // before the next head takes any.
     for (int head = 0; head < numHeads; ++head)
     {
         auto& ramp = ramps[(size_t) head];
-        if (ramp.arrived)
-            continue;
-        ramp.position += ramp.direction * motorRate;
-        smoothed.set (SmoothedValues::headDelay + head, ramp.position);
-        if ((ramp.direction > 0.0 && ramp.position >= ramp.target) || (ramp.direction < 0.0 && ramp.position <= ramp.target))
+        if (ramp.arrived && steps > 0)
         {
-            ramp.position = ramp.target;
-            ramp.arrived = true;
+            smoothed.set (SmoothedValues::headDelay + head, ramp.target - motorRate);
+            continue;
+        }
+        for (int step = 0; step < steps && ! ramp.arrived; ++step)
+        {
+            ramp.position += ramp.direction * motorRate;
+            smoothed.set (SmoothedValues::headDelay + head, ramp.position);
+            if ((ramp.direction > 0.0 && ramp.position >= ramp.target) || (ramp.direction < 0.0 && ramp.position <= ramp.target))
+            {
+                ramp.position = ramp.target;
+                ramp.arrived = true;
+            }
         }
     }
 }

@@ -21,6 +21,14 @@ public:
     // rest steps once and snaps back.
     void update (double controlDelayMs, const std::array<float, numHeads>& positions, bool sync, double tempo) noexcept;
 
+    // Whether an update with these arguments would only re-arm the motor (which stepMotor
+    // does for a head at rest anyway): no tap pending, and the targets worked out from
+    // the same arguments.
+    bool isCurrent (double controlDelayMs, const std::array<float, numHeads>& positions, bool sync, double tempo) const noexcept
+    {
+        return ! tapPending && targets.workedOutFrom (controlDelayMs, positions, sync, tempo);
+    }
+
     // The base delay the last update used (ms) and each head's delay target (oversampled
     // samples).
     double getBaseDelayMs() const noexcept { return targets.baseDelayMs; }
@@ -29,9 +37,10 @@ public:
     // Every head straight at its target (the smoothed delays too), as after a preparation.
     void arrive (SmoothedValues& smoothed) noexcept;
 
-    // The motor's step of every head, for one oversampled sample: the smoothed delay
-    // follows the stepped position, overshoot included.
-    void stepMotor (double motorRate, SmoothedValues& smoothed) noexcept;
+    // The motor's steps of every head, one per oversampled sample of a base sample: the
+    // smoothed delay follows the stepped position, overshoot included. A head at rest
+    // steps once and snaps back, as the first step after an update has it do.
+    void stepMotor (double motorRate, int steps, SmoothedValues& smoothed) noexcept;
 
     // A tap: the first arms the measurement, the second (50 ms or more later) measures the
     // interval and returns true; the next update then uses it.
@@ -81,6 +90,11 @@ private:
         std::array<float, numHeads> positions {};
         double baseDelayMs = 0.0;
         std::array<double, numHeads> samples {};
+
+        bool workedOutFrom (double delay, const std::array<float, numHeads>& headPositions, bool sync, double bpm) const noexcept
+        {
+            return valid && delayMs == delay && syncOn == sync && tempo == bpm && positions == headPositions;
+        }
     } targets;
 
     // Tap tempo.
