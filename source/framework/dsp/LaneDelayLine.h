@@ -61,8 +61,11 @@ public:
         Stored* const row = storage.data() + (std::size_t) next * (std::size_t) lanes;
         for (int lane = 0; lane < lanes; ++lane)
             row[lane] = (Stored) x[lane];
+        // A loop rather than std::copy: the memmove call that becomes would make callers
+        // reload around every push what they keep in registers.
         if (next == length)
-            std::copy (row, row + lanes, storage.data());
+            for (int lane = 0; lane < lanes; ++lane)
+                storage.data()[lane] = row[lane];
         newest = next;
         next = next == length ? 1 : next + 1;
     }

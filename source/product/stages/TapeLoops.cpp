@@ -45,7 +45,7 @@ OVL_AVX2_CLONES void TapeLoops::process (const PhaseValues& record, PhaseValues&
     // to the next recording (feedback times the lane's share of it) and from the playback
     // to the channel (pan times level).
     V lowState[maxGroups], highState[maxGroups], treble[maxGroups], bass[maxGroups], feedbackLanes[maxGroups];
-    V delays[maxGroups], toFeedback[maxGroups], toChannel[maxGroups];
+    V delays[maxGroups], toFeedback[maxGroups], toChannel[maxGroups], isLive[maxGroups];
     const double feedbackGain = frame.feedback;
     for (int g = 0; g < groups; ++g)
     {
@@ -58,11 +58,13 @@ OVL_AVX2_CLONES void TapeLoops::process (const PhaseValues& record, PhaseValues&
         delays[g] = simd::load<V> (frame.laneDelay.data() + first);
         toFeedback[g] = feedbackGain * simd::load<V> (frame.laneFeed.data() + first);
         toChannel[g] = simd::load<V> (frame.lanePan.data() + first) * simd::load<V> (frame.laneGain.data() + first);
+        isLive[g] = simd::make<V> ([&] (int k) { return first + k < lanes ? 1.0 : 0.0; });
     }
     // Local copies: the tape writes below could otherwise alias them and force reloads.
     const auto recordLow = recordFilters.lowPass, recordHigh = recordFilters.highPass, trebleFilter = frame.trebleLowPass,
                bassFilter = frame.tapeBassHighPass;
     const double headroom = frame.headroom, head1Active = frame.head1Active;
+    const bool head1Gliding = head1Active != 1.0;
 
     for (int phase = 0; phase < oversampling; ++phase)
     {
@@ -74,7 +76,11 @@ OVL_AVX2_CLONES void TapeLoops::process (const PhaseValues& record, PhaseValues&
         {
             // Record: the loop's feedback plus the record signal, saturated onto the tape
             // through the record head's band limits.
-            const V signal = simd::make<V> ([&, first = width * g] (int k) { return first + k < lanes ? recordSignal[(size_t) ((first + k) / numHeads)] : 0.0; });
+            // Lanes past the last take the last lane's channel and are masked to 0 (a
+            // mask, not zeros in the vector's make, which compiles to a vmovq valgrind
+            // cannot run).
+            const V channelSignal = simd::make<V> ([&, first = width * g] (int k) { return recordSignal[(size_t) (std::min (first + k, lanes - 1) / numHeads)]; });
+            const V signal = isLive[g] != 0.0 ? channelSignal : 0.0;
             V r = saturation->saturate (feedbackLanes[g] + signal, headroom);
             r = DSP::processFirstOrder (recordLow, lowState[g], r);
             simd::store (recorded + width * g, DSP::processFirstOrder (recordHigh, highState[g], r));
@@ -89,7 +95,7 @@ OVL_AVX2_CLONES void TapeLoops::process (const PhaseValues& record, PhaseValues&
             // from zero the playback stands alone, so the playback of one oversampled
             // sample need not wait for its recording.
             V p = loops.read<knownLanes> (width * g, delays[g]);
-            if (head1Active != 1.0)
+            if (head1Gliding)
             {
                 const V r = simd::load<V> (recorded + width * g);
                 const V isHead1 = simd::make<V> ([first = width * g] (int k) { return (first + k) % numHeads == 0 ? 1.0 : 0.0; });
