@@ -39,8 +39,10 @@ public:
         const double limit = 16.0 * headroom;
         const double inverse = 1.0 / headroom;
         const V upper = simd::broadcast<V> (limit), lower = -upper, last = simd::broadcast<V> (double (size - 1));
-        const V clamped = u < lower ? lower : (upper < u ? upper : u);
-        const V magnitude = u < 0.0 ? -u : u;
+        // The limits and the magnitude as a minimum and maximums (u itself where u is NaN).
+        const V belowUpper = upper < u ? upper : u;
+        const V clamped = belowUpper < lower ? lower : belowUpper;
+        const V magnitude = u < -u ? -u : u;
         const V scaled = double (size - 1) * (magnitude * inverse * inverseRange);
         const V pos = last < scaled ? last : scaled;
         const auto i = simd::truncate (pos);
