@@ -112,3 +112,35 @@ TYPED_TEST (LaneDelayLineTest, EmptyOrImpossibleSizesLeaveNoLanes)
         EXPECT_EQ (line.getLength(), 0);
     }
 }
+
+TYPED_TEST (LaneDelayLineTest, TapsTakenOnceReadAsTheDelaysThroughPushes)
+{
+    // A group's delays taken apart once read what the delays themselves read after every
+    // push, through wraps: fractional, whole, at and beyond the oldest sample.
+    namespace simd = OVL::DSP::simd;
+    using V = simd::Lanes;
+    constexpr int lanes = 5, length = 9;
+    LaneDelayLine<TypeParam> line;
+    ASSERT_TRUE (line.realloc (lanes, length));
+    const V near = simd::make<V> ([] (int k) { return 0.25 + 1.5 * k; });
+    const V far = simd::make<V> ([] (int k) { return k == 1 ? length - 1.0 : 2.0 * k + 0.5; });
+    const auto nearTaps = line.taps (near), farTaps = line.taps (far);
+    EXPECT_FALSE (nearTaps.beyond);
+    EXPECT_TRUE (farTaps.beyond);
+    std::mt19937 rng (5);
+    std::uniform_real_distribution<double> sample (-1.0, 1.0);
+    for (int n = 0; n < 3 * length; ++n)
+    {
+        double x[lanes];
+        for (double& v : x)
+            v = sample (rng);
+        line.template push<lanes> (x);
+        for (const auto& [delays, taps] : { std::pair { near, nearTaps }, std::pair { far, farTaps } })
+            for (int first = 0; first < lanes; first += simd::width)
+            {
+                const V viaTaps = line.template read<lanes> (first, taps), direct = line.template read<lanes> (first, delays);
+                for (int k = 0; k < simd::width; ++k)
+                    ASSERT_EQ (simd::lane (viaTaps, k), simd::lane (direct, k)) << n << " lane " << first + k;
+            }
+    }
+}

@@ -70,6 +70,29 @@ public:
         next = next == length ? 1 : next + 1;
     }
 
+    // A read's delays taken apart once, for reading at them after any number of pushes:
+    // the whole pushes back, the fraction between the two samples read, and whether a
+    // lane reaches the oldest sample (then the lanes are read one by one).
+    template <typename V>
+    struct Taps
+    {
+        V delays;
+        decltype (simd::truncate (V {})) whole;
+        V fraction;
+        bool beyond;
+    };
+
+    template <typename V>
+    OVL_LANE_INLINE Taps<V> taps (V delays) const noexcept
+    {
+        const auto whole = simd::truncate (delays);
+        const auto beyond = whole >= length - 1;
+        if constexpr (std::is_same_v<V, double>)
+            return { delays, whole, delays - simd::toDouble (whole), beyond };
+        else
+            return { delays, whole, delays - simd::toDouble (whole), (beyond[0] | beyond[1] | beyond[2] | beyond[3]) != 0 };
+    }
+
     // Lanes firstLane .. firstLane + lanesOf<V> - 1, each at its own delay (V a double,
     // or simd::Lanes; 0 for lanes past the last): linear interpolation between the lane's
     // samples pushed trunc(delay) and trunc(delay) + 1 pushes before the last one (delay
@@ -78,25 +101,26 @@ public:
     template <int Lanes = 0, typename V>
     OVL_LANE_INLINE V read (int firstLane, V delays) const noexcept
     {
+        return read<Lanes> (firstLane, taps (delays));
+    }
+
+    template <int Lanes = 0, typename V>
+    OVL_LANE_INLINE V read (int firstLane, const Taps<V>& at) const noexcept
+    {
         const int lanes = laneCount<Lanes>();
-        const auto whole = simd::truncate (delays);
-        if constexpr (std::is_same_v<V, double>)
+        if (at.beyond)
         {
-            if (whole >= length - 1)
-                return at (rowBack (length - 1), firstLane, lanes);
-        }
-        else
-        {
-            const auto beyond = whole >= length - 1;
-            if ((beyond[0] | beyond[1] | beyond[2] | beyond[3]) != 0)
-                return simd::make<V> ([&] (int k) { return simd::lane (read<Lanes> (firstLane + k, simd::lane (delays, k)), 0); });
+            if constexpr (std::is_same_v<V, double>)
+                return sample (rowBack (length - 1), firstLane, lanes);
+            else
+                return simd::make<V> ([&] (int k) { return simd::lane (read<Lanes> (firstLane + k, simd::lane (at.delays, k)), 0); });
         }
         // Row of the sample trunc(delay) pushes back, and the one before it.
-        auto row = newest - whole;
+        auto row = newest - at.whole;
         row = row < 1 ? row + length : row;
-        const V a = simd::make<V> ([&] (int k) { return at (simd::lane (row, k), firstLane + k, lanes); });
-        const V b = simd::make<V> ([&] (int k) { return at (simd::lane (row, k) - 1, firstLane + k, lanes); });
-        return a + (b - a) * (delays - simd::toDouble (whole));
+        const V a = simd::make<V> ([&] (int k) { return sample (simd::lane (row, k), firstLane + k, lanes); });
+        const V b = simd::make<V> ([&] (int k) { return sample (simd::lane (row, k) - 1, firstLane + k, lanes); });
+        return a + (b - a) * at.fraction;
     }
 
     // read() of every lane at one delay, into out[0 .. numLanes - 1].
@@ -109,14 +133,14 @@ public:
         {
             const int oldest = rowBack (length - 1);
             for (int lane = 0; lane < lanes; ++lane)
-                out[lane] = at (oldest, lane, lanes);
+                out[lane] = sample (oldest, lane, lanes);
             return;
         }
         const int row = rowBack (whole);
         const double f = delay - whole;
         for (int lane = 0; lane < lanes; ++lane)
         {
-            const double a = at (row, lane, lanes), b = at (row - 1, lane, lanes);
+            const double a = sample (row, lane, lanes), b = sample (row - 1, lane, lanes);
             out[lane] = a + (b - a) * f;
         }
     }
@@ -139,7 +163,7 @@ private:
     }
 
     // A lane's sample in a row, 0 past the last lane.
-    double at (int row, int lane, int lanes) const noexcept
+    double sample (int row, int lane, int lanes) const noexcept
     {
         return lane < lanes ? (double) storage.data()[(std::size_t) row * (std::size_t) lanes + (std::size_t) lane] : 0.0;
     }

@@ -45,7 +45,8 @@ OVL_AVX2_CLONES void TapeLoops::process (const PhaseValues& record, PhaseValues&
     // to the next recording (feedback times the lane's share of it) and from the playback
     // to the channel (pan times level).
     V lowState[maxGroups], highState[maxGroups], treble[maxGroups], bass[maxGroups], feedbackLanes[maxGroups];
-    V delays[maxGroups], toFeedback[maxGroups], toChannel[maxGroups], isLive[maxGroups];
+    V toFeedback[maxGroups], toChannel[maxGroups], isLive[maxGroups];
+    DSP::LaneDelayLine<float>::Taps<V> delays[maxGroups];
     const double feedbackGain = frame.feedback;
     for (int g = 0; g < groups; ++g)
     {
@@ -55,7 +56,7 @@ OVL_AVX2_CLONES void TapeLoops::process (const PhaseValues& record, PhaseValues&
         treble[g] = simd::load<V> (trebleState.data() + first);
         bass[g] = simd::load<V> (bassState.data() + first);
         feedbackLanes[g] = simd::load<V> (feedback.data() + first);
-        delays[g] = simd::load<V> (frame.laneDelay.data() + first);
+        delays[g] = loops.taps (simd::load<V> (frame.laneDelay.data() + first));
         toFeedback[g] = feedbackGain * simd::load<V> (frame.laneFeed.data() + first);
         toChannel[g] = simd::load<V> (frame.lanePan.data() + first) * simd::load<V> (frame.laneGain.data() + first);
         isLive[g] = simd::make<V> ([&] (int k) { return first + k < lanes ? 1.0 : 0.0; });
