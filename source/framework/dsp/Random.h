@@ -33,6 +33,9 @@ inline double frand (std::uint32_t& seed) noexcept
     return (double) seed * NORM;
 }
 
+// The states one nrand sums.
+constexpr int statesPerNrand = 10;
+
 // SCALE times a sum of ten states, each scaled by NORM. Every frand value is a multiple
 // of 2^-31 below 2, so the sum of ten is exact in a double in any order; summing the
 // integers first gives the identical result. `sum` is that integer sum as a double (or
@@ -47,7 +50,7 @@ Sum scaledSumOfTen (Sum sum) noexcept
 inline double nrand (std::uint32_t& seed) noexcept
 {
     std::uint64_t sum = 0;
-    for (int k = 0; k < 10; ++k)
+    for (int k = 0; k < statesPerNrand; ++k)
     {
         seed = xorshiftStep (seed);
         sum += seed;
@@ -80,7 +83,7 @@ class XorshiftStream
 {
 public:
     static constexpr int runs = 8;
-    static constexpr int runLength = 10; // the states of one nrand
+    static constexpr int runLength = statesPerNrand;
 
     XorshiftStream();
 
