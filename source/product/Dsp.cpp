@@ -92,7 +92,7 @@ void KT650Dsp::renderPiece (int numSamples)
     for (int i = 0; i < numSamples; ++i)
     {
         if (smoothed.step())
-            frame.update (smoothed, numChannels);
+            frame.update (smoothed, numChannels, smoothed.headValuesMoved());
         if (! tapeIsCurrent())
             setTape();
         transport.stepTapCounter();

@@ -31,6 +31,7 @@ bool SmoothedValues::step() noexcept
     // A step that leaves a value where it is leaves it there at every later step too,
     // until its target changes: the value stops moving and is not visited again.
     int stillMoving = 0;
+    headsMoved = false;
     for (int n = 0; n < numMoving; ++n)
     {
         const auto i = (size_t) movingIndices[(size_t) n];
@@ -41,6 +42,7 @@ bool SmoothedValues::step() noexcept
         {
             currentValues[i] = next;
             movingIndices[(size_t) stillMoving++] = (int) i;
+            headsMoved = headsMoved || (i >= headDelay && i < feedback) || i == head1Active;
         }
     }
     numMoving = stillMoving;
@@ -69,7 +71,7 @@ DSP::BiquadCoefficients SmoothedValues::currentCoefficients (int first) const no
     return { c[0], c[1], c[2], c[3], c[4] };
 }
 
-void Frame::update (const SmoothedValues& smoothed, int numChannels) noexcept
+void Frame::update (const SmoothedValues& smoothed, int numChannels, bool withLanes) noexcept
 {
     using S = SmoothedValues;
     auto c = [&smoothed] (int index) { return smoothed.current (index); };
@@ -94,6 +96,8 @@ void Frame::update (const SmoothedValues& smoothed, int numChannels) noexcept
     tapeBassHighPass = smoothed.currentCoefficients (S::tapeBassHighPass);
     bassShelf = smoothed.currentCoefficients (S::bassShelf);
     trebleShelf = smoothed.currentCoefficients (S::trebleShelf);
+    if (! withLanes)
+        return;
     for (int head = 0; head < numHeads; ++head)
     {
         const double delay = c (S::headDelay + head);

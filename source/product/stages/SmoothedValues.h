@@ -64,6 +64,9 @@ public:
     // Every value toward its target: current += (target - current) * k. Only values
     // still moving are visited; returns whether any current value changed.
     bool step() noexcept;
+    // Whether the last step changed a head's delay, gain or pan, or head 1 active: the
+    // values the frame spreads over the tape lanes.
+    bool headValuesMoved() const noexcept { return headsMoved; }
     // Every current value to its target.
     void settle() noexcept;
     // The values one index takes over the next n steps, as step() will make them.
@@ -80,6 +83,7 @@ private:
     std::array<bool, count> moving {};
     std::array<int, count> movingIndices {};
     int numMoving = 0;
+    bool headsMoved = false;
 };
 
 // The smoothed values one base sample works with, copied out of the bank once they move
@@ -94,8 +98,9 @@ struct Frame
     // channel, and the factor on its feedback (head 1: head 1 active, else 1).
     std::array<double, maxLanes> laneDelay, lanePan, laneGain, laneFeed;
 
-    // The current values of the bank, for the given channels.
-    void update (const SmoothedValues& smoothed, int numChannels) noexcept;
+    // The current values of the bank, for the given channels; the per-lane values only
+    // when withLanes is true (they are the costly part and rarely move).
+    void update (const SmoothedValues& smoothed, int numChannels, bool withLanes = true) noexcept;
 };
 
 } // namespace OVL::KT650Stages
