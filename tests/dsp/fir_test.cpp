@@ -26,7 +26,7 @@ TEST (Fir, DotProductMatchesPlainSumForEveryLength)
 
 TEST (Fir, DotProductsOfSeveralWindowsEachGiveTheirOwnDotProductExactly)
 {
-    // Windows in pairs and one alone (three windows) must each sum exactly as dotProduct does.
+    // A pair of windows and one alone must each sum exactly as dotProduct does.
     for (int n : { 1, 7, 8, 33, 129 })
     {
         std::vector<double> b ((size_t) n), data (3 * (size_t) n);
@@ -35,12 +35,14 @@ TEST (Fir, DotProductsOfSeveralWindowsEachGiveTheirOwnDotProductExactly)
         for (size_t i = 0; i < data.size(); ++i)
             data[i] = std::cos (1.3 * (double) i) * 1e3;
         const double* windows[3] { data.data(), data.data() + n, data.data() + 2 * n };
-        for (int count = 1; count <= 3; ++count)
+        double out[3] {}, scalar[3] {};
+        dotProducts<OVL::DSP::simd::Lanes, 2> (windows, b.data(), n, out);
+        dotProducts<OVL::DSP::simd::Lanes, 1> (windows + 2, b.data(), n, out + 2);
+        for (int w = 0; w < 3; ++w)
         {
-            double out[3] {};
-            dotProducts (windows, count, b.data(), n, out);
-            for (int w = 0; w < count; ++w)
-                EXPECT_EQ (out[w], dotProduct (windows[w], b.data(), n)) << n << " " << count << " " << w;
+            dotProducts<double, 1> (windows + w, b.data(), n, scalar + w); // the reference form
+            EXPECT_EQ (out[w], dotProduct (windows[w], b.data(), n)) << n << " " << w;
+            EXPECT_EQ (out[w], scalar[w]) << n << " " << w;
         }
     }
 }
@@ -57,36 +59,54 @@ TEST (Fir, SlidingHistoryWindowIsTheLastSamplesAcrossItsSlides)
         for (int ch = 0; ch < channels; ++ch)
             for (int k = 0; k < length; ++k)
                 ASSERT_EQ (history.window (ch)[k], sample (pushed - length + k, ch)) << pushed << " " << ch << " " << k;
-        history.push (channels, perPush, [&] (int k, int ch) { return sample (pushed + k, ch); });
+        history.push (channels, perPush, [&] (double* next, int ch) {
+            for (int k = 0; k < perPush; ++k)
+                next[k] = sample (pushed + k, ch);
+        });
     }
     history.clear();
     for (int k = 0; k < length; ++k)
         EXPECT_EQ (history.window (1)[k], 0.0);
 }
 
-TEST (Fir, BankOfFourSumsEachFilterInTapOrderNewestFirst)
+TEST (Fir, BankOfFourSumsEachFilterFromTheNewestSample)
 {
     // Three histories: a pair run side by side and one alone must each give their own sums.
     const std::vector<double> histories[] { { 1.0, 2.0, 3.0, 4.0, 5.0 }, // oldest first
                                             { -1.0, 0.5, 0.25, 8.0, 16.0 },
                                             { 7.0, 6.0, 5.0, 4.0, 3.0 } };
-    const std::vector<double> coefficients { 1.0, 0.0, 0.1, 0.0, // tap 0 (newest)
-                                             0.0, 1.0, 0.2, 0.0, //
-                                             0.0, 0.0, 0.3, 0.0, //
+    const std::vector<double> coefficients { 0.0, 0.0, 0.5, 1.0, // the oldest sample's taps
                                              0.0, 0.0, 0.4, 0.0, //
-                                             0.0, 0.0, 0.5, 1.0 };
-    const double* newest[3] { histories[0].data() + 4, histories[1].data() + 4, histories[2].data() + 4 };
+                                             0.0, 0.0, 0.3, 0.0, //
+                                             0.0, 1.0, 0.2, 0.0, //
+                                             1.0, 0.0, 0.1, 0.0 };
+    // Each sample stored as the bank reads it.
+    std::vector<double> stored[3];
+    const double* windows[3];
+    for (int h = 0; h < 3; ++h)
+    {
+        for (const double x : histories[h])
+            stored[h].insert (stored[h].end(), (size_t) firBankSampleCopies, x);
+        windows[h] = stored[h].data();
+    }
     double out[12] {};
-    firBank4 (newest, 3, coefficients.data(), 5, out);
+    firBank4<OVL::DSP::simd::Lanes, 2> (windows, coefficients.data(), 5, out);
+    firBank4<OVL::DSP::simd::Lanes, 1> (windows + 2, coefficients.data(), 5, out + 8);
     for (int h = 0; h < 3; ++h)
     {
         const auto& history = histories[h];
         EXPECT_EQ (out[4 * h], history[4]) << h;     // the newest sample
         EXPECT_EQ (out[4 * h + 1], history[3]) << h; // one sample back
         double expected = 0.0;
-        for (int j = 0; j < 5; ++j)
-            expected += coefficients[(size_t) (4 * j + 2)] * history[(size_t) (4 - j)];
+        for (int i = 4; i >= 0; --i)
+            expected += coefficients[(size_t) (4 * i + 2)] * history[(size_t) i];
         EXPECT_EQ (out[4 * h + 2], expected) << h; // the same order, so the same rounding
         EXPECT_EQ (out[4 * h + 3], history[0]) << h; // the oldest sample
     }
+    // The scalar form, one filter at a time, is the reference the lanes must match.
+    double scalar[12] {};
+    for (int h = 0; h < 3; ++h)
+        firBank4<double, 1> (windows + h, coefficients.data(), 5, scalar + 4 * h);
+    for (int k = 0; k < 12; ++k)
+        EXPECT_EQ (out[k], scalar[k]) << k;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <algorithm>
+#include <cstdint>
 #include <vector>
 
 namespace OVL::DSP
@@ -24,7 +25,10 @@ public:
         numChannels = std::max (0, newNumChannels);
         length = std::max (0, newLength);
         slack = std::max (1, newSlack);
-        storage.assign ((size_t) numChannels * (size_t) (length + slack), 0.0);
+        stride = (length + slack + samplesPerLine - 1) / samplesPerLine * samplesPerLine;
+        storage.assign ((size_t) numChannels * (size_t) stride + samplesPerLine - 1, 0.0);
+        const auto misalignment = reinterpret_cast<std::uintptr_t> (storage.data()) % (samplesPerLine * sizeof (double));
+        first = storage.data() + (misalignment == 0 ? 0 : samplesPerLine - misalignment / sizeof (double));
         end = length;
     }
 
@@ -41,10 +45,11 @@ public:
     const double* window (int channel) const noexcept { return buffer (channel) + end - length; }
 
     // Appends `count` samples (at most the slack) to each of the first `channels`
-    // channels (at most all): sampleOf (k, channel) for k = 0..count - 1, oldest first.
-    // Channels beyond them move on by count samples of whatever their buffers held.
-    template <typename SampleOf>
-    void push (int channels, int count, SampleOf sampleOf) noexcept
+    // channels (at most all), oldest first: write (next, channel) stores them at
+    // next[0 .. count - 1]. Channels beyond them move on by count samples of whatever
+    // their buffers held.
+    template <typename Write>
+    void push (int channels, int count, Write write) noexcept
     {
         if (end + count > length + slack)
         {
@@ -53,22 +58,24 @@ public:
             end = length;
         }
         for (int ch = 0; ch < channels; ++ch)
-        {
-            double* next = buffer (ch) + end;
-            for (int k = 0; k < count; ++k)
-                next[k] = sampleOf (k, ch);
-        }
+            write (buffer (ch) + end, ch);
         end += count;
     }
 
 private:
-    double* buffer (int channel) noexcept { return storage.data() + (size_t) channel * (size_t) (length + slack); }
-    const double* buffer (int channel) const noexcept { return storage.data() + (size_t) channel * (size_t) (length + slack); }
+    double* buffer (int channel) noexcept { return first + (size_t) channel * (size_t) stride; }
+    const double* buffer (int channel) const noexcept { return first + (size_t) channel * (size_t) stride; }
+
+    // Each buffer starts on a cache line, so that a window read as whole vectors from a
+    // whole-vector offset never has a vector straddle two lines.
+    static constexpr int samplesPerLine = 64 / (int) sizeof (double);
 
     int numChannels = 0;
     int length = 0;
     int slack = 1;
-    std::vector<double> storage; // numChannels buffers of length + slack samples
+    int stride = 0;              // length + slack, rounded up to whole cache lines
+    std::vector<double> storage; // numChannels buffers of stride samples, and room to align them
+    double* first = nullptr;     // the first buffer, in storage
     int end = 0;                 // one past each channel's newest sample
 };
 

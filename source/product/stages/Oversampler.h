@@ -31,13 +31,14 @@ public:
 
 private:
     int factor = 0;
-    // The interpolation table by tap (newest sample first) with the phases of a tap side
+    // The interpolation table by tap (oldest sample first) with the phases of a tap side
     // by side (zero for phases beyond the factor): one multiply-add across the phases per
     // tap. The decimation table one coefficient per history sample, in the order of the
     // history (oldest first).
     std::array<double, interpolationTaps * maxOversampling> interpolationTable {};
     std::array<double, DSP::firOrderPerFactor * maxOversampling + 1> decimationTable {};
-    // Room for this many base samples' pushes before a history's window moves back.
+    // Room for this many base samples' pushes before a history's window moves back. The
+    // interpolation history holds each input sample as firBank4 reads it (Fir.h).
     static constexpr int baseSamplesPerSlide = 64;
     DSP::SlidingHistory interpolationHistory, decimationHistory;
 };
