@@ -90,13 +90,14 @@ TEST (Random, JumpsLandWhereThatManyStepsDo)
 TEST (Random, StreamDrawsTheValuesOfTheFreeFunctionsInTheSameOrder)
 {
     // Draw patterns ('n' nrand, 'f' frand): the stream's runs exhausted and made again
-    // (8 nrands each), a frand first, right after a whole set of runs, in the middle of
-    // one, several in a row, and the mix the dropouts make (a frand now and then).
+    // (XorshiftStream::runs nrands each), a frand first, right after a whole set of runs,
+    // in the middle of one, several in a row, and the mix the dropouts make (a frand now
+    // and then).
     std::string dropoutMix;
     for (int k = 0; k < 200; ++k)
         dropoutMix += (k * 7) % 23 == 0 ? "nf" : "n";
-    const std::string patterns[] = { std::string (40, 'n'), "fnnnnnnnnn", "nnnnnnnnfnnnnnnnnnn", "nnnfnnnnnnnnnnnnf",
-                                     "nffffnnfnfn", std::string (20, 'f') + "nn", dropoutMix };
+    const std::string patterns[] = { std::string (3 * XorshiftStream::runs + 4, 'n'), "fnnnnnnnnn", "nnnnnnnnfnnnnnnnnnn", "nnnfnnnnnnnnnnnnf",
+                                     "nffffnnfnfn", std::string (20, 'f') + "nn", std::string (XorshiftStream::runs, 'n') + "f" + std::string (40, 'n'), dropoutMix };
     for (const auto& pattern : patterns)
         for (std::uint32_t seed : { 1u, seedFrom (31u), 0xfffffff1u })
         {

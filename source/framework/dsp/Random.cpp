@@ -30,7 +30,7 @@ void XorshiftJump::prepare (int steps) noexcept
 
 XorshiftStream::XorshiftStream()
 {
-    for (int k = 0; k < runs - 1; ++k)
+    for (int k = 0; k < jumpedRuns; ++k)
         jumps[(size_t) k].prepare ((k + 1) * runLength);
 }
 
@@ -42,24 +42,46 @@ OVL_AVX2_CLONES void XorshiftStream::makeRuns() noexcept
     std::uint32_t heads[runs];
     heads[0] = start;
     for (int r = 1; r < runs; ++r)
-        heads[r] = jumps[(size_t) r - 1](start);
+        heads[r] = r < jumpedRuns ? jumps[(size_t) r - 1](start) : jumps[jumpedRuns - 1](heads[r - jumpedRuns]);
 
     // A run's sum of ten states needs 36 bits: it is kept as the words' sum modulo 2^32
     // and the sum of their upper halves, which give the sum of their lower halves.
     using W = simd::Words;
-    for (int first = 0; first < runs; first += simd::wordWidth)
+    constexpr int chains = runs / simd::wordWidth;
+    W state[chains], sum[chains], upperSum[chains];
+    for (int c = 0; c < chains; ++c)
     {
-        W state = simd::loadWords (heads + first), sum {}, upperSum {};
-        for (int t = 0; t < runLength; ++t)
-        {
-            state = xorshiftStep (state);
-            sum += state;
-            upperSum += state >> 16;
-        }
-        const W lowerSum = sum - (upperSum << 16);
-        simd::storeWords (ends.data() + first, state);
-        simd::storeDoubles (values.data() + first, scaledSumOfTen (simd::toDoubles (upperSum) * 65536.0 + simd::toDoubles (lowerSum)));
+        state[c] = simd::loadWords (heads + c * simd::wordWidth);
+        sum[c] = upperSum[c] = W {};
     }
+    for (int t = 0; t < runLength; ++t)
+        for (int c = 0; c < chains; ++c)
+        {
+            state[c] = xorshiftStep (state[c]);
+            sum[c] += state[c];
+            upperSum[c] += state[c] >> 16;
+        }
+    for (int c = 0; c < chains; ++c)
+    {
+        const W lowerSum = sum[c] - (upperSum[c] << 16);
+        simd::storeWords (ends.data() + c * simd::wordWidth, state[c]);
+        simd::storeDoubles (sums.data() + c * simd::wordWidth, simd::toDoubles (upperSum[c]) * 65536.0 + simd::toDoubles (lowerSum));
+    }
+}
+
+void XorshiftStream::moveRunsOn() noexcept
+{
+    // The sums are integers far below 2^53, so the double arithmetic is exact.
+    std::uint32_t previousEnd = state();
+    for (int r = next; r < made; ++r)
+    {
+        const std::uint32_t first = xorshiftStep (previousEnd), after = xorshiftStep (ends[(size_t) r]);
+        previousEnd = ends[(size_t) r];
+        sums[(size_t) (r - next)] = sums[(size_t) r] - (double) first + (double) after;
+        ends[(size_t) (r - next)] = after;
+    }
+    made -= next;
+    next = 0;
 }
 
 } // namespace OVL::DSP

@@ -74,16 +74,22 @@ private:
     std::array<std::array<std::uint32_t, 256>, 4> tables {};
 };
 
-// The generator's sequence made ahead as nrand values: eight runs of ten states side by
-// side, each started by a jump, so that no long chain of dependent steps holds up the
-// draws, and each run summed as it is made. nrand and frand take the sequence in order
-// and give exactly the values of the free functions; a frand, which takes one state,
-// moves the sequence off the runs made, and the next nrand makes them again from there.
+// The generator's sequence made ahead as nrand values: runs of ten states, each started
+// by a jump and summed as it is made, so that no long chain of dependent steps holds up
+// the draws. nrand and frand take the sequence in order and give exactly the values of
+// the free functions; a frand, which takes one state, moves each run not yet drawn on by
+// one state, its sum losing the run's first state and gaining the one after its last.
 class XorshiftStream
 {
 public:
-    static constexpr int runs = 8;
+    // Runs made at once: four base samples' hiss of a stereo stream, as independent
+    // chains of simd::wordWidth runs stepped side by side, so that the steps of one chain
+    // fill the waits of the others.
+    static constexpr int runs = 32;
     static constexpr int runLength = statesPerNrand;
+    // The first runs start by jumps from the seed, each later one this many runs on from
+    // an earlier one, so one more jump table serves them all.
+    static constexpr int jumpedRuns = 8;
 
     XorshiftStream();
 
@@ -98,27 +104,31 @@ public:
     {
         if (next == made)
             makeRuns();
-        return values[(size_t) next++];
+        return scaledSumOfTen (sums[(size_t) next++]);
     }
 
     double frand() noexcept
     {
-        restart (xorshiftStep (state()));
-        return (double) start * NORM;
+        const std::uint32_t drawn = xorshiftStep (state());
+        moveRunsOn();
+        start = drawn;
+        return (double) drawn * NORM;
     }
 
     // The generator's state after the draws so far: the last state drawn.
     std::uint32_t state() const noexcept { return next > 0 ? ends[(size_t) next - 1] : start; }
 
 private:
-    std::array<XorshiftJump, runs - 1> jumps; // by 1 .. 7 run lengths
-    std::array<double, runs> values {};       // each run's nrand value
-    std::array<std::uint32_t, runs> ends {};  // each run's last state
-    std::uint32_t start = 1;                  // the state before the first run
-    int made = 0, next = 0;                   // runs made, runs drawn
+    std::array<XorshiftJump, jumpedRuns> jumps; // by 1 .. jumpedRuns run lengths
+    std::array<double, runs> sums {};           // each run's sum of states (exact integers)
+    std::array<std::uint32_t, runs> ends {};    // each run's last state
+    std::uint32_t start = 1;                    // the state before the first run
+    int made = 0, next = 0;                     // runs made, runs drawn
 
     // The runs after state(), ready to be drawn.
     void makeRuns() noexcept;
+    // The runs not yet drawn, each one state on, moved to the front.
+    void moveRunsOn() noexcept;
 };
 
 } // namespace OVL::DSP
