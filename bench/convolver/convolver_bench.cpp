@@ -16,6 +16,7 @@
 #include "audiofft/AudioFFT.h"
 #include "fftconvolver/TwoStageFFTConvolver.h"
 #include "framework/dsp/ImpulseResponseRate.h"
+#include "framework/dsp/ResponseTail.h"
 #include "springgen/ImpulseResponseFile.h"
 
 #include <algorithm>
@@ -48,7 +49,8 @@ double median (std::vector<double> values)
 }
 
 // The spring response as the engine prepares it for the rate: the table of the chosen
-// base rate, converted when the rate differs. Empty when the table cannot be read.
+// base rate, converted when the rate differs, trimmed where it falls below the floor.
+// Empty when the table cannot be read.
 std::vector<float> springResponseFor (double sampleRate)
 {
     const auto plan = OVL::DSP::planImpulseResponseConversion (sampleRate);
@@ -57,6 +59,7 @@ std::vector<float> springResponseFor (double sampleRate)
     std::vector<float> response = springgen::readImpulseResponseFile (path).value_or (std::vector<float> {});
     if (! response.empty() && plan.needsConversion)
         OVL::DSP::convertImpulseResponseRate (response, plan.interpolation, plan.decimation);
+    OVL::DSP::trimTailBelow (response, OVL::DSP::impulseResponseFloorDecibels);
     return response;
 }
 
@@ -181,7 +184,7 @@ int main (int argc, char** argv)
         double sampleRate;
         size_t hostBlock;
     };
-    const Case cases[] = { { 48000, 32 }, { 48000, 64 }, { 48000, 512 }, { 48000, 4096 }, { 192000, 512 } };
+    const Case cases[] = { { 48000, 32 }, { 48000, 64 }, { 48000, 256 }, { 48000, 512 }, { 48000, 4096 }, { 192000, 512 } };
 
     std::printf ("One stereo pair of two-stage convolvers with the spring response of the running rate;\n"
                  "medians of %d repetitions of %.0f s of audio. RTF = seconds of audio per CPU second.\n"
