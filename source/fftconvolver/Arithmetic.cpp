@@ -17,7 +17,7 @@ void ComplexMultiplyAccumulate (SplitComplex& result, const SplitComplex& a, con
 
 // The accumulator never overlaps the factors, which lets the loop vectorise without
 // run-time overlap checks.
-OVL_AVX2_CLONES void ComplexMultiplyAccumulate (float* __restrict resultRe, float* __restrict resultIm,
+OVL_WIDE_CLONES void ComplexMultiplyAccumulate (float* __restrict resultRe, float* __restrict resultIm,
                                 const float* __restrict aRe, const float* __restrict aIm,
                                 const float* __restrict bRe, const float* __restrict bIm,
                                 size_t length)
