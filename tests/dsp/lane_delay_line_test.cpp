@@ -41,7 +41,9 @@ TYPED_TEST (LaneDelayLineTest, ReadsAsACircularBufferPerLane)
 {
     // The same random pushes into both, read at random delays (whole, fractional, at and
     // beyond the oldest sample) through several wraps, lane by lane, all lanes at once and
-    // a simd::Lanes or simd::WideLanes of lanes at a time (each at its own delay).
+    // a simd::Lanes of lanes at a time (each at its own delay, lanes past the last reading
+    // 0).
+    using V = OVL::DSP::simd::Lanes;
     constexpr int lanes = 5, length = 23;
     LaneDelayLine<TypeParam> line;
     ASSERT_TRUE (line.realloc (lanes, length));
@@ -71,22 +73,15 @@ TYPED_TEST (LaneDelayLineTest, ReadsAsACircularBufferPerLane)
         for (int lane = 0; lane < lanes; ++lane)
             ASSERT_EQ (all[lane], reference.readFractional (lane, d)) << n << " " << lane << " " << d;
 
-        // Lanes past the last read 0.
-        const auto checkLaneRead = [&] (auto laneType) {
-            using V = decltype (laneType);
-            constexpr int width = OVL::DSP::simd::lanesOf<V>;
-            for (int first = 0; first < lanes; first += width)
-            {
-                const V delays = OVL::DSP::simd::make<V> ([&] (int) { return delay (rng); });
-                const V block = line.read (first, delays);
-                for (int k = 0; k < width; ++k)
-                    ASSERT_EQ (OVL::DSP::simd::lane (block, k),
-                               first + k < lanes ? reference.readFractional (first + k, OVL::DSP::simd::lane (delays, k)) : 0.0)
-                        << n << " " << first + k;
-            }
-        };
-        checkLaneRead (OVL::DSP::simd::Lanes {});
-        checkLaneRead (OVL::DSP::simd::WideLanes {});
+        for (int first = 0; first < lanes; first += OVL::DSP::simd::width)
+        {
+            const V delays = OVL::DSP::simd::make<V> ([&] (int) { return delay (rng); });
+            const V block = line.read (first, delays);
+            for (int k = 0; k < OVL::DSP::simd::width; ++k)
+                ASSERT_EQ (OVL::DSP::simd::lane (block, k),
+                           first + k < lanes ? reference.readFractional (first + k, OVL::DSP::simd::lane (delays, k)) : 0.0)
+                    << n << " " << first + k;
+        }
     }
 }
 

@@ -86,7 +86,11 @@ public:
     OVL_LANE_INLINE Taps<V> taps (V delays) const noexcept
     {
         const auto whole = simd::truncate (delays);
-        return { delays, whole, delays - simd::toDouble (whole), simd::any (whole >= length - 1) };
+        const auto beyond = whole >= length - 1;
+        if constexpr (std::is_same_v<V, double>)
+            return { delays, whole, delays - simd::toDouble (whole), beyond };
+        else
+            return { delays, whole, delays - simd::toDouble (whole), (beyond[0] | beyond[1] | beyond[2] | beyond[3]) != 0 };
     }
 
     // Lanes firstLane .. firstLane + lanesOf<V> - 1, each at its own delay (V a double,

@@ -28,19 +28,18 @@ void TapeLoops::reset() noexcept
 }
 
 template <int Channels>
-OVL_WIDE_CLONES void TapeLoops::process (const PhaseValues& record, PhaseValues& echo, const Frame& frame, const Modulation::PerPhase& modulation) noexcept
+OVL_AVX2_CLONES void TapeLoops::process (const PhaseValues& record, PhaseValues& echo, const Frame& frame, const Modulation::PerPhase& modulation) noexcept
 {
-    // Stage by stage across all lanes, a vector of lanes at a time: each head of each
+    // Stage by stage across all lanes, a simd::Lanes of lanes at a time: each head of each
     // channel has its own loop, feedback and filter states, and shares the filters'
-    // coefficients. Lanes past the last hold zeros throughout. Mono's three lanes fit
-    // four-lane vectors; stereo's six, and any other count, go eight at a time.
-    constexpr int knownLanes = numHeads * Channels;
-    using V = std::conditional_t<knownLanes != 0 && knownLanes <= simd::width, simd::Lanes, simd::WideLanes>;
-    constexpr int width = simd::lanesOf<V>;
+    // coefficients. Lanes past the last hold zeros throughout.
+    using V = simd::Lanes;
+    constexpr int width = simd::width;
     const int channels = channelCount<Channels> (numChannels);
+    constexpr int knownLanes = numHeads * Channels;
     const int lanes = numHeads * channels;
     const int groups = (lanes + width - 1) / width;
-    constexpr auto maxGroups = (std::size_t) (maxLanes / width);
+    constexpr int maxGroups = maxLanes / width;
 
     // Per lane: filter states, the feedback, the head's delay, the factor from the playback
     // to the next recording (feedback times the lane's share of it) and from the playback

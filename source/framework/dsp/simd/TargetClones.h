@@ -5,10 +5,10 @@
 // functions, on ELF platforms; elsewhere the kernel is compiled once). Only AVX2 is
 // enabled, not FMA, so no multiply and add are fused: both clones compute the same
 // operations in the same order, the AVX2 one more of them per instruction.
-// OVL_WIDE_CLONES adds an AVX-512 clone, for kernels with eight lanes or more of work
-// (simd::WideLanes, or long loops over independent elements). AVX-512 brings FMA with it,
-// so contraction is turned off in these kernels: all three clones still compute the same
-// operations in the same order and give the same results bit for bit.
+// OVL_WIDE_CLONES adds an AVX-512 clone, for long loops over independent elements that
+// the compiler vectorises itself. AVX-512 brings FMA with it, so contraction is turned
+// off in these kernels: all three clones still compute the same operations in the same
+// order and give the same results bit for bit.
 #if defined(__x86_64__) && defined(__ELF__) && defined(__GNUC__)
 #define OVL_AVX2_CLONES __attribute__ ((target_clones ("avx2", "default")))
 #define OVL_WIDE_CLONES __attribute__ ((target_clones ("avx512f", "avx2", "default"), optimize ("fp-contract=off")))
