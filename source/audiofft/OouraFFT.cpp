@@ -14,6 +14,8 @@ namespace audiofft
 {
 namespace
 {
+namespace simd = OVL::DSP::simd;
+
 // Complex values are stored interleaved: a[2k] is the real part, a[2k + 1] the
 // imaginary part of value k.
 //
@@ -202,29 +204,169 @@ OVL_AVX2_CLONES void radix2LastPass (double* a, size_t span, size_t begin, size_
 // Bin N/4 needs nothing (Y = 0 there). `cosines` holds 0.5 cos (2 pi m / N) at m and
 // 0.5 sin (2 pi m / N) at N/4 - m. `ySign` is +1 forward, -1 inverse.
 //
-// Values of bin k (kr, ki) and of bin m = N/2 - k (mr, mi).
-struct BinPair
+// The step runs on `binLanes` bin pairs at once, in lanes k, k + 1, ...: bins k, k + 1,
+// ... are adjacent in memory and bins m, m - 1, ... adjacent backwards, so each comes
+// as a whole vector, reversed for the m side. A lane type V is double for one bin pair
+// (the remainder of a range) or BinLanes; every lane computes what the scalar does.
+using BinLanes = double __attribute__ ((vector_size (4 * sizeof (double))));
+using BinLaneFloats = float __attribute__ ((vector_size (4 * sizeof (float))));
+using BinLaneIndices = int64_t __attribute__ ((vector_size (4 * sizeof (int64_t))));
+constexpr size_t binLanes = 4;
+constexpr BinLaneIndices reversedLanes { 3, 2, 1, 0 };
+
+// Lanes p[0], p[1], ... (ascending) or p[0], p[-1], ... (descending) of an array of
+// doubles or floats, as doubles; and stores of lanes to floats in the same two orders.
+template <typename V>
+OVL_LANE_INLINE V ascending (const double* p)
 {
-    double kr, ki, mr, mi;
+    if constexpr (std::is_same_v<V, double>)
+        return *p;
+    else
+        return load<V> (p);
+}
+
+template <typename V>
+OVL_LANE_INLINE V descending (const double* p)
+{
+    if constexpr (std::is_same_v<V, double>)
+        return *p;
+    else
+        return __builtin_shuffle (load<V> (p - (binLanes - 1)), reversedLanes);
+}
+
+template <typename V>
+OVL_LANE_INLINE V ascending (const float* p)
+{
+    if constexpr (std::is_same_v<V, double>)
+        return double (*p);
+    else
+    {
+        BinLaneFloats v;
+        std::memcpy (&v, p, sizeof v);
+        return __builtin_convertvector (v, V);
+    }
+}
+
+template <typename V>
+OVL_LANE_INLINE V descending (const float* p)
+{
+    if constexpr (std::is_same_v<V, double>)
+        return double (*p);
+    else
+        return __builtin_shuffle (ascending<V> (p - (binLanes - 1)), reversedLanes);
+}
+
+template <typename V>
+OVL_LANE_INLINE void storeAscending (float* p, V v)
+{
+    if constexpr (std::is_same_v<V, double>)
+        *p = float (v);
+    else
+    {
+        const BinLaneFloats f = __builtin_convertvector (v, BinLaneFloats);
+        std::memcpy (p, &f, sizeof f);
+    }
+}
+
+template <typename V>
+OVL_LANE_INLINE void storeDescending (float* p, V v)
+{
+    if constexpr (std::is_same_v<V, double>)
+        *p = float (v);
+    else
+        storeAscending (p - (binLanes - 1), __builtin_shuffle (v, reversedLanes));
+}
+
+// Values of bins k, k + 1, ... (kr, ki) and of bins m, m - 1, ... (mr, mi).
+template <typename V>
+struct BinPairs
+{
+    V kr, ki, mr, mi;
 };
 
-OVL_LANE_INLINE BinPair splitStep (BinPair v, size_t k, size_t quarter, const double* cosines, double ySign)
+// Complex values k, k + 1, ... (ascending) or k, k - 1, ... (descending) of an
+// interleaved array, split into real and imaginary parts.
+template <typename V>
+OVL_LANE_INLINE std::pair<V, V> ascendingValues (const double* a, size_t k)
 {
-    const double yr = 0.5 - cosines[quarter - k];
-    const double yi = ySign * cosines[k];
-    const double dr = v.kr - v.mr;
-    const double di = v.ki + v.mi;
-    const double pr = yr * dr - yi * di;
-    const double pi = yr * di + yi * dr;
+    if constexpr (std::is_same_v<V, double>)
+        return { a[2 * k], a[2 * k + 1] };
+    else
+    {
+        const V low = load<V> (a + 2 * k), high = load<V> (a + 2 * k + 4);
+        return { __builtin_shuffle (low, high, BinLaneIndices { 0, 2, 4, 6 }),
+                 __builtin_shuffle (low, high, BinLaneIndices { 1, 3, 5, 7 }) };
+    }
+}
+
+template <typename V>
+OVL_LANE_INLINE std::pair<V, V> descendingValues (const double* a, size_t k)
+{
+    if constexpr (std::is_same_v<V, double>)
+        return { a[2 * k], a[2 * k + 1] };
+    else
+    {
+        const double* lowest = a + 2 * (k - (binLanes - 1));
+        const V low = load<V> (lowest), high = load<V> (lowest + 4);
+        return { __builtin_shuffle (low, high, BinLaneIndices { 6, 4, 2, 0 }),
+                 __builtin_shuffle (low, high, BinLaneIndices { 7, 5, 3, 1 }) };
+    }
+}
+
+template <typename V>
+OVL_LANE_INLINE BinPairs<V> splitStep (BinPairs<V> v, size_t k, size_t quarter, const double* cosines, double ySign)
+{
+    const V yr = 0.5 - descending<V> (cosines + quarter - k);
+    const V yi = ySign * ascending<V> (cosines + k);
+    const V dr = v.kr - v.mr;
+    const V di = v.ki + v.mi;
+    const V pr = yr * dr - yi * di;
+    const V pi = yr * di + yi * dr;
     return { v.kr - pr, v.ki - pi, v.mr + pr, v.mi - pi };
 }
 
-// The split steps below run over bin pairs k = begin..end - 1 of 0..max (N/4, 1) - 1;
-// "pair" 0 is the bins that need no split: 0, N/2 and N/4.
+// Bin pairs k, k + 1, ... of the forward split step, read from Z (`a`) and written to
+// the standard spectrum. Ooura's sine sums are the negated imaginary parts of the
+// standard forward DFT.
+template <typename V>
+OVL_LANE_INLINE void splitIntoBins (const double* a, size_t k, size_t n, const double* cosines, float* re, float* im)
+{
+    const size_t m = n / 2 - k;
+    const auto [kr, ki] = ascendingValues<V> (a, k);
+    const auto [mr, mi] = descendingValues<V> (a, m);
+    const BinPairs<V> x = splitStep<V> ({ kr, ki, mr, mi }, k, n / 4, cosines, 1.0);
+    storeAscending (re + k, x.kr);
+    storeAscending (im + k, -x.ki);
+    storeDescending (re + m, x.mr);
+    storeDescending (im + m, -x.mi);
+}
 
-// Forward: the split step from Z (`a`, N/2 interleaved values) straight into the
-// standard spectrum. Ooura's sine sums are the negated imaginary parts of the
-// standard forward DFT; bin N/2 comes from Z[0] like bin 0.
+// Bin pairs k, k + 1, ... of the inverse split step, read from the standard spectrum and
+// written to Z (`a`), each value to its bit-reversed place.
+template <typename V>
+OVL_LANE_INLINE void splitFromBins (const float* re, const float* im, size_t k, size_t n, const double* cosines,
+                                    const uint32_t* bitReversed, double* a)
+{
+    const size_t m = n / 2 - k;
+    const BinPairs<V> z = splitStep<V> ({ ascending<V> (re + k), -ascending<V> (im + k), descending<V> (re + m), -descending<V> (im + m) },
+                                        k, n / 4, cosines, -1.0);
+    for (int lane = 0; lane < simd::lanesOf<V>; ++lane)
+    {
+        double* zk = a + 2 * bitReversed[k + size_t (lane)];
+        double* zm = a + 2 * bitReversed[m - size_t (lane)];
+        zk[0] = simd::lane (z.kr, lane);
+        zk[1] = simd::lane (z.ki, lane);
+        zm[0] = simd::lane (z.mr, lane);
+        zm[1] = simd::lane (z.mi, lane);
+    }
+}
+
+// The split steps below run over bin pairs k = begin..end - 1 of 0..max (N/4, 1) - 1;
+// "pair" 0 is the bins that need no split: 0, N/2 and N/4. Whole BinLanes of pairs
+// first, then single pairs.
+
+// Forward: from Z (`a`, N/2 interleaved values) straight into the standard spectrum;
+// bin N/2 comes from Z[0] like bin 0.
 OVL_AVX2_CLONES void splitIntoSpectrum (const double* a, size_t n, const double* cosines, float* re, float* im,
                                         size_t begin, size_t end)
 {
@@ -241,19 +383,15 @@ OVL_AVX2_CLONES void splitIntoSpectrum (const double* a, size_t n, const double*
         im[quarter] = float (-a[half + 1]);
         begin = 1;
     }
-    for (size_t k = begin; k < end; ++k)
-    {
-        const size_t m = half - k;
-        const BinPair x = splitStep ({ a[2 * k], a[2 * k + 1], a[2 * m], a[2 * m + 1] }, k, quarter, cosines, 1.0);
-        re[k] = float (x.kr);
-        im[k] = float (-x.ki);
-        re[m] = float (x.mr);
-        im[m] = float (-x.mi);
-    }
+    size_t k = begin;
+    for (; k + binLanes <= end; k += binLanes)
+        splitIntoBins<BinLanes> (a, k, n, cosines, re, im);
+    for (; k < end; ++k)
+        splitIntoBins<double> (a, k, n, cosines, re, im);
 }
 
-// Inverse: the split step from the standard spectrum into Z (`a`), each value written
-// to its bit-reversed place, ready for the complex FFT. Z[0] takes bins 0 and N/2.
+// Inverse: from the standard spectrum into Z (`a`), ready for the complex FFT. Z[0]
+// takes bins 0 and N/2.
 OVL_AVX2_CLONES void splitFromSpectrum (const float* re, const float* im, size_t n, const double* cosines,
                                         const uint32_t* bitReversed, double* a, size_t begin, size_t end)
 {
@@ -270,17 +408,11 @@ OVL_AVX2_CLONES void splitFromSpectrum (const float* re, const float* im, size_t
         a[3] = -double (im[quarter]);
         begin = 1;
     }
-    for (size_t k = begin; k < end; ++k)
-    {
-        const size_t m = half - k;
-        const BinPair z = splitStep ({ double (re[k]), -double (im[k]), double (re[m]), -double (im[m]) }, k, quarter, cosines, -1.0);
-        double* zk = a + 2 * bitReversed[k];
-        double* zm = a + 2 * bitReversed[m];
-        zk[0] = z.kr;
-        zk[1] = z.ki;
-        zm[0] = z.mr;
-        zm[1] = z.mi;
-    }
+    size_t k = begin;
+    for (; k + binLanes <= end; k += binLanes)
+        splitFromBins<BinLanes> (re, im, k, n, cosines, bitReversed, a);
+    for (; k < end; ++k)
+        splitFromBins<double> (re, im, k, n, cosines, bitReversed, a);
 }
 
 // Reversal of the bits of each index below `count` (a power of two).
