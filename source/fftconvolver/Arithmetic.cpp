@@ -12,7 +12,7 @@ OVL_AVX2_CLONES void Sum (float* result, const float* a, const float* b, size_t 
 
 void ComplexMultiplyAccumulate (SplitComplex& result, const SplitComplex& a, const SplitComplex& b)
 {
-    ComplexMultiplyAccumulate (result.re(), result.im(), a.re(), a.im(), b.re(), b.im(), result.size());
+    ComplexMultiplyAccumulate (result.re(), result.im(), a.re(), a.im(), b.re(), b.im(), result.paddedSize());
 }
 
 // The accumulator never overlaps the factors, which lets the loop vectorise without

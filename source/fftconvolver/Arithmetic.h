@@ -9,7 +9,8 @@ namespace fftconvolver
 // result[i] = a[i] + b[i]. result may be a or b.
 void Sum (float* result, const float* a, const float* b, size_t length);
 
-// result += a * b bin by bin, over result's bin count.
+// result += a * b bin by bin, over result's bins and their padding (all three the same
+// size).
 void ComplexMultiplyAccumulate (SplitComplex& result, const SplitComplex& a, const SplitComplex& b);
 
 void ComplexMultiplyAccumulate (float* resultRe, float* resultIm,

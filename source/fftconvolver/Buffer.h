@@ -50,43 +50,44 @@ private:
     OVL::DSP::PageBuffer<T> storage;
 };
 
-// A half spectrum in split form: binCount real parts and binCount imaginary parts.
+// A half spectrum in split form: binCount real parts and binCount imaginary parts, in one
+// array. Each part is padded with zeros to a whole number of cache lines (the array
+// starts on one), so that the multiply-accumulate runs over whole vectors of the widest
+// kind with no odd bin left for a scalar step, and never splits a load across two lines.
 class SplitComplex
 {
 public:
+    // Floats per cache line.
+    static constexpr size_t binsPerLine = 16;
+
     explicit SplitComplex (size_t initialSize = 0) { resize (initialSize); }
 
     void resize (size_t newSize)
     {
         binCount = newSize;
-        real.resize (newSize);
-        imag.resize (newSize);
+        stride = (newSize + binsPerLine - 1) / binsPerLine * binsPerLine;
+        parts.resize (2 * stride);
     }
 
-    void setZero()
-    {
-        real.setZero();
-        imag.setZero();
-    }
+    void setZero() { parts.setZero(); }
 
-    void copyFrom (const SplitComplex& other)
-    {
-        real.copyFrom (other.real);
-        imag.copyFrom (other.imag);
-    }
+    // Both spectra must have the same size.
+    void copyFrom (const SplitComplex& other) { parts.copyFrom (other.parts); }
 
     void clear() { resize (0); }
 
     size_t size() const { return binCount; }
-    float* re() { return real.data(); }
-    const float* re() const { return real.data(); }
-    float* im() { return imag.data(); }
-    const float* im() const { return imag.data(); }
+    // The bins with their zero padding: what whole-spectrum arithmetic may run over.
+    size_t paddedSize() const { return stride; }
+    float* re() { return parts.data(); }
+    const float* re() const { return parts.data(); }
+    float* im() { return parts.data() + stride; }
+    const float* im() const { return parts.data() + stride; }
 
 private:
     size_t binCount = 0;
-    Buffer<float> real;
-    Buffer<float> imag;
+    size_t stride = 0;
+    Buffer<float> parts; // stride real parts, then stride imaginary parts
 };
 
 } // namespace fftconvolver

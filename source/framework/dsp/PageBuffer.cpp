@@ -1,6 +1,7 @@
 #include "framework/dsp/PageBuffer.h"
 
 #include <cstdlib>
+#include <cstring>
 #include <sys/mman.h>
 
 namespace OVL::DSP
@@ -8,12 +9,21 @@ namespace OVL::DSP
 namespace
 {
 constexpr std::size_t smallestMapping = 16 * 1024;
+constexpr std::size_t cacheLine = 64;
 }
 
 void* allocateReturnable (std::size_t bytes) noexcept
 {
     if (bytes < smallestMapping)
-        return std::calloc (1, bytes);
+    {
+        // On a cache line of its own, as mapped pages are, so that vector loads never
+        // straddle two lines.
+        const std::size_t lines = (bytes + cacheLine - 1) / cacheLine;
+        void* address = std::aligned_alloc (cacheLine, lines * cacheLine);
+        if (address != nullptr)
+            std::memset (address, 0, lines * cacheLine);
+        return address;
+    }
     void* address = mmap (nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     return address == MAP_FAILED ? nullptr : address;
 }

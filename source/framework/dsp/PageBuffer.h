@@ -10,8 +10,8 @@ namespace OVL::DSP
 // back to the system when released: the host's allocator keeps freed heap blocks for
 // reuse, so megabytes freed through it would stay with the process. Arrays of 16 KiB and
 // more map pages of their own and unmap them; smaller ones come from the heap, whose free
-// lists reuse them. A new array holds zeros; clear() writes them, which also commits
-// every page, so the audio thread never takes a page fault on it.
+// lists reuse them, each starting on a cache line. A new array holds zeros; clear() writes
+// them, which also commits every page, so the audio thread never takes a page fault on it.
 template <typename T>
 class PageBuffer
 {
