@@ -34,12 +34,16 @@ bool isPowerOfTwo (size_t n) { return n != 0 && (n & (n - 1)) == 0; }
 template <typename T>
 void release (std::vector<T>& v) { std::vector<T>().swap (v); }
 
-// Butterflies work on GNU vectors of complex values in the interleaved layout: two
-// values (one AVX register), or one in the 4-point complex FFT, whose only pass has
-// runs of one value. Their arithmetic is lane by lane, the same operations as on
-// scalars, so both clones of a kernel give the same results.
+// Butterflies work on GNU vectors of complex values in the interleaved layout: four
+// values (one AVX-512 register) in the radix-4 passes of span 4 and more where the
+// processor has AVX-512; two (one AVX register) in those passes elsewhere and in the
+// first pass; one in the 4-point complex FFT, whose only pass has runs of one value.
+// Their arithmetic is lane by lane, the same operations as on scalars, so all clones of
+// a kernel give the same results.
+using ComplexQuad = double __attribute__ ((vector_size (8 * sizeof (double))));
 using ComplexPair = double __attribute__ ((vector_size (4 * sizeof (double))));
 using ComplexSingle = double __attribute__ ((vector_size (2 * sizeof (double))));
+using QuadIndices = int64_t __attribute__ ((vector_size (8 * sizeof (int64_t))));
 using PairIndices = int64_t __attribute__ ((vector_size (4 * sizeof (int64_t))));
 using SingleIndices = int64_t __attribute__ ((vector_size (2 * sizeof (int64_t))));
 
@@ -57,6 +61,7 @@ OVL_LANE_INLINE V load (const double* p)
 template <typename V>
 OVL_LANE_INLINE void store (double* p, V v) { std::memcpy (p, &v, sizeof (V)); }
 
+OVL_LANE_INLINE ComplexQuad swapParts (ComplexQuad v) { return __builtin_shuffle (v, QuadIndices { 1, 0, 3, 2, 5, 4, 7, 6 }); }
 OVL_LANE_INLINE ComplexPair swapParts (ComplexPair v) { return __builtin_shuffle (v, PairIndices { 1, 0, 3, 2 }); }
 OVL_LANE_INLINE ComplexSingle swapParts (ComplexSingle v) { return __builtin_shuffle (v, SingleIndices { 1, 0 }); }
 
@@ -64,10 +69,10 @@ OVL_LANE_INLINE ComplexSingle swapParts (ComplexSingle v) { return __builtin_shu
 template <typename V>
 OVL_LANE_INLINE V negateReal()
 {
-    if constexpr (std::is_same_v<V, ComplexPair>)
-        return ComplexPair { -1.0, 1.0, -1.0, 1.0 };
-    else
-        return ComplexSingle { -1.0, 1.0 };
+    V v {};
+    for (size_t lane = 0; lane < sizeof (V) / sizeof (double); ++lane)
+        v[lane] = lane % 2 == 0 ? -1.0 : 1.0;
+    return v;
 }
 
 // A twiddle factor w = wr + i wi: `re` holds wr and `im` holds wi negated on the real
@@ -118,7 +123,7 @@ struct GroupTwiddles
 // j + span, j + 2 span and j + 3 span of its group; begin and end are multiples of the
 // vector's values. The last pass of a transform has a single group whose twiddles are 1.
 template <typename V, bool backward, bool rotated>
-OVL_AVX2_CLONES void radix4Pass (double* a, size_t span, GroupTwiddles twiddles, size_t begin, size_t end)
+OVL_WIDE_CLONES void radix4Pass (double* a, size_t span, GroupTwiddles twiddles, size_t begin, size_t end)
 {
     for (size_t b = begin; b < end;)
     {
@@ -149,6 +154,18 @@ OVL_AVX2_CLONES void radix4Pass (double* a, size_t span, GroupTwiddles twiddles,
         }
         b = groupEnd;
     }
+}
+
+// A radix-4 pass of span 4 or more: four values per vector where the AVX-512 clone runs;
+// two elsewhere, where a vector of four would take two registers and cost more than
+// it saves.
+template <bool backward, bool rotated>
+void radix4PassOnWidest (double* a, size_t span, GroupTwiddles twiddles, size_t begin, size_t end)
+{
+    if (simd::wideClonesRun())
+        radix4Pass<ComplexQuad, backward, rotated> (a, span, twiddles, begin, end);
+    else
+        radix4Pass<ComplexPair, backward, rotated> (a, span, twiddles, begin, end);
 }
 
 // The first pass, span 1, when it is not the last: every group is four adjacent values
@@ -350,7 +367,7 @@ OVL_LANE_INLINE void splitFromBins (const float* re, const float* im, size_t k, 
     const size_t m = n / 2 - k;
     const BinPairs<V> z = splitStep<V> ({ ascending<V> (re + k), -ascending<V> (im + k), descending<V> (re + m), -descending<V> (im + m) },
                                         k, n / 4, cosines, -1.0);
-    for (int lane = 0; lane < simd::lanesOf<V>; ++lane)
+    for (int lane = 0; lane < int (sizeof (V) / sizeof (double)); ++lane)
     {
         double* zk = a + 2 * bitReversed[k + size_t (lane)];
         double* zm = a + 2 * bitReversed[m - size_t (lane)];
@@ -560,14 +577,14 @@ void OouraFFT::runPass (const Pass& pass, size_t chunk, size_t chunks)
         }
         case PassKind::radix4:
         {
-            const Range r = chunkOf (count / 4, 2, chunk, chunks);
-            radix4Pass<ComplexPair, backward, true> (z, pass.span, groupTwiddles, r.begin, r.end);
+            const Range r = chunkOf (count / 4, valuesPerVector<ComplexQuad>, chunk, chunks);
+            radix4PassOnWidest<backward, true> (z, pass.span, groupTwiddles, r.begin, r.end);
             break;
         }
         case PassKind::lastRadix4:
         {
-            const Range r = chunkOf (count / 4, 2, chunk, chunks);
-            radix4Pass<ComplexPair, backward, false> (z, pass.span, groupTwiddles, r.begin, r.end);
+            const Range r = chunkOf (count / 4, valuesPerVector<ComplexQuad>, chunk, chunks);
+            radix4PassOnWidest<backward, false> (z, pass.span, groupTwiddles, r.begin, r.end);
             break;
         }
         case PassKind::lastRadix4Single:
