@@ -41,8 +41,8 @@ TYPED_TEST (LaneDelayLineTest, ReadsAsACircularBufferPerLane)
 {
     // The same random pushes into both, read at random delays (whole, fractional, at and
     // beyond the oldest sample) through several wraps, lane by lane, all lanes at once and
-    // a simd::Lanes of lanes at a time (each at its own delay, lanes past the last reading
-    // 0).
+    // a simd::Lanes of lanes at a time (each at its own delay, or in pairs with one delay;
+    // lanes past the last reading 0).
     using V = OVL::DSP::simd::Lanes;
     constexpr int lanes = 5, length = 23;
     LaneDelayLine<TypeParam> line;
@@ -77,10 +77,18 @@ TYPED_TEST (LaneDelayLineTest, ReadsAsACircularBufferPerLane)
         {
             const V delays = OVL::DSP::simd::make<V> ([&] (int) { return delay (rng); });
             const V block = line.read (first, delays);
+            // Neighbouring lanes in pairs that share a delay, read row by row.
+            const V pairDelays = OVL::DSP::simd::make<V> ([&] (int k) { return OVL::DSP::simd::lane (delays, k - k % 2); });
+            const V pairs = line.template read<0, 2> (first, pairDelays);
             for (int k = 0; k < OVL::DSP::simd::width; ++k)
+            {
                 ASSERT_EQ (OVL::DSP::simd::lane (block, k),
                            first + k < lanes ? reference.readFractional (first + k, OVL::DSP::simd::lane (delays, k)) : 0.0)
                     << n << " " << first + k;
+                ASSERT_EQ (OVL::DSP::simd::lane (pairs, k),
+                           first + k < lanes ? reference.readFractional (first + k, OVL::DSP::simd::lane (pairDelays, k)) : 0.0)
+                    << n << " " << first + k;
+            }
         }
     }
 }

@@ -97,14 +97,16 @@ public:
     // or simd::Lanes; 0 for lanes past the last): linear interpolation between the lane's
     // samples pushed trunc(delay) and trunc(delay) + 1 pushes before the last one (delay
     // 0 is the last one). Delays must be >= 0; at or beyond length - 1 they read the
-    // oldest sample.
-    template <int Lanes = 0, typename V>
+    // oldest sample. LanesPerDelay > 1 says that the lanes come in runs of that many
+    // neighbours with one delay (firstLane and the vector's width multiples of it): each
+    // run's samples are then read from one row, side by side.
+    template <int Lanes = 0, int LanesPerDelay = 1, typename V>
     OVL_LANE_INLINE V read (int firstLane, V delays) const noexcept
     {
-        return read<Lanes> (firstLane, taps (delays));
+        return read<Lanes, LanesPerDelay> (firstLane, taps (delays));
     }
 
-    template <int Lanes = 0, typename V>
+    template <int Lanes = 0, int LanesPerDelay = 1, typename V>
     OVL_LANE_INLINE V read (int firstLane, const Taps<V>& at) const noexcept
     {
         const int lanes = laneCount<Lanes>();
@@ -118,8 +120,9 @@ public:
         // Row of the sample trunc(delay) pushes back, and the one before it.
         auto row = newest - at.whole;
         row = row < 1 ? row + length : row;
-        const V a = simd::make<V> ([&] (int k) { return sample (simd::lane (row, k), firstLane + k, lanes); });
-        const V b = simd::make<V> ([&] (int k) { return sample (simd::lane (row, k) - 1, firstLane + k, lanes); });
+        const auto rowOf = [&row] (int k) { return simd::lane (row, k - k % LanesPerDelay); };
+        const V a = simd::make<V> ([&] (int k) { return sample (rowOf (k), firstLane + k, lanes); });
+        const V b = simd::make<V> ([&] (int k) { return sample (rowOf (k) - 1, firstLane + k, lanes); });
         return a + (b - a) * at.fraction;
     }
 

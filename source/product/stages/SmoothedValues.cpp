@@ -103,7 +103,7 @@ void Frame::update (const SmoothedValues& smoothed, int numChannels, bool withLa
         const double delay = c (S::headDelay + head);
         for (int ch = 0; ch < numChannels; ++ch)
         {
-            const auto lane = (size_t) (ch * numHeads + head);
+            const auto lane = (size_t) (head * numChannels + ch);
             laneDelay[lane] = delay > 0.0 ? delay : 0.0;
             lanePan[lane] = c (S::headPan + head * maxChannels + ch);
             laneGain[lane] = c (S::headGain + head * maxChannels + ch);

@@ -94,8 +94,9 @@ struct Frame
         dryPreampMix, feedback, dryGain, recordSend, echoVolume, reverbReturnGain, headroom,
         trebleCutoff, head1Active, flutterFrequency;
     DSP::BiquadCoefficients trebleLowPass, tapeBassHighPass, bassShelf, trebleShelf;
-    // Per tape lane: the head's delay (0 or above), its pan and level gains into the
-    // channel, and the factor on its feedback (head 1: head 1 active, else 1).
+    // Per tape lane, head by head (lane head * channels + channel): the head's delay (0 or
+    // above), its pan and level gains into the channel, and the factor on its feedback
+    // (head 1: head 1 active, else 1).
     std::array<double, maxLanes> laneDelay, lanePan, laneGain, laneFeed;
 
     // The current values of the bank, for the given channels; the per-lane values only

@@ -32,11 +32,15 @@ OVL_AVX2_CLONES void TapeLoops::process (const PhaseValues& record, PhaseValues&
 {
     // Stage by stage across all lanes, a simd::Lanes of lanes at a time: each head of each
     // channel has its own loop, feedback and filter states, and shares the filters'
-    // coefficients. Lanes past the last hold zeros throughout.
+    // coefficients. Lanes go head by head (lane head * channels + channel), so the lanes
+    // of one head, which share its delay, read the tape side by side. Lanes past the last
+    // hold zeros throughout.
     using V = simd::Lanes;
     constexpr int width = simd::width;
     const int channels = channelCount<Channels> (numChannels);
     constexpr int knownLanes = numHeads * Channels;
+    // Stereo's pairs of lanes fill whole vectors; other counts read lane by lane.
+    constexpr int lanesPerDelay = Channels == 2 ? 2 : 1;
     const int lanes = numHeads * channels;
     const int groups = (lanes + width - 1) / width;
     constexpr int maxGroups = maxLanes / width;
@@ -80,7 +84,7 @@ OVL_AVX2_CLONES void TapeLoops::process (const PhaseValues& record, PhaseValues&
             // Lanes past the last take the last lane's channel and are masked to 0 (a
             // mask, not zeros in the vector's make, which compiles to a vmovq valgrind
             // cannot run).
-            const V channelSignal = simd::make<V> ([&, first = width * g] (int k) { return recordSignal[(size_t) (std::min (first + k, lanes - 1) / numHeads)]; });
+            const V channelSignal = simd::make<V> ([&, first = width * g] (int k) { return recordSignal[(size_t) (std::min (first + k, lanes - 1) % channels)]; });
             const V signal = isLive[g] != 0.0 ? channelSignal : 0.0;
             V r = saturation->saturate (feedbackLanes[g] + signal, headroom);
             r = DSP::processFirstOrder (recordLow, lowState[g], r);
@@ -95,11 +99,11 @@ OVL_AVX2_CLONES void TapeLoops::process (const PhaseValues& record, PhaseValues&
             // plays the record chain, gliding between the two as it arrives or leaves; away
             // from zero the playback stands alone, so the playback of one oversampled
             // sample need not wait for its recording.
-            V p = loops.read<knownLanes> (width * g, delays[g]);
+            V p = loops.read<knownLanes, lanesPerDelay> (width * g, delays[g]);
             if (head1Gliding)
             {
                 const V r = simd::load<V> (recorded + width * g);
-                const V isHead1 = simd::make<V> ([first = width * g] (int k) { return (first + k) % numHeads == 0 ? 1.0 : 0.0; });
+                const V isHead1 = simd::make<V> ([&, first = width * g] (int k) { return first + k < channels ? 1.0 : 0.0; });
                 p = isHead1 != 0.0 ? r + (p - r) * head1Active : p;
             }
             p = DSP::processFirstOrder (trebleFilter, treble[g], p);
@@ -113,7 +117,7 @@ OVL_AVX2_CLONES void TapeLoops::process (const PhaseValues& record, PhaseValues&
         double heads[maxChannels] {};
         for (int ch = 0; ch < channels; ++ch)
             for (int head = 0; head < numHeads; ++head)
-                heads[ch] += played[ch * numHeads + head];
+                heads[ch] += played[head * channels + ch];
         wow.push<Channels> (heads);
         wow.read<Channels> (modulation[(size_t) phase].wowDelay, echo[(size_t) phase].data());
     }
