@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstring>
 #include <tuple>
 #include <type_traits>
@@ -358,6 +359,30 @@ OVL_LANE_INLINE void splitIntoBins (const double* a, size_t k, size_t n, const d
     storeDescending (im + m, -x.mi);
 }
 
+// Complex values (re, im) of lanes 0, 1, ... stored to Z (`a`) at the bit-reversed places
+// of first, first + step, ...
+template <typename V>
+OVL_LANE_INLINE void storeToPlaces (double* a, const uint32_t* bitReversed, size_t first, std::ptrdiff_t step, V re, V im)
+{
+    const auto place = [&] (std::ptrdiff_t lane) { return a + 2 * size_t (bitReversed[first + size_t (lane * step)]); };
+    if constexpr (std::is_same_v<V, double>)
+    {
+        place (0)[0] = re;
+        place (0)[1] = im;
+    }
+    else
+    {
+        // interleaved within each half: the values of lanes 0 and 2, and of lanes 1 and 3
+        const V even = __builtin_shuffle (re, im, BinLaneIndices { 0, 4, 2, 6 });
+        const V odd = __builtin_shuffle (re, im, BinLaneIndices { 1, 5, 3, 7 });
+        constexpr size_t valueBytes = 2 * sizeof (double);
+        std::memcpy (place (0), &even, valueBytes);
+        std::memcpy (place (1), &odd, valueBytes);
+        std::memcpy (place (2), reinterpret_cast<const char*> (&even) + valueBytes, valueBytes);
+        std::memcpy (place (3), reinterpret_cast<const char*> (&odd) + valueBytes, valueBytes);
+    }
+}
+
 // Bin pairs k, k + 1, ... of the inverse split step, read from the standard spectrum and
 // written to Z (`a`), each value to its bit-reversed place.
 template <typename V>
@@ -367,15 +392,8 @@ OVL_LANE_INLINE void splitFromBins (const float* re, const float* im, size_t k, 
     const size_t m = n / 2 - k;
     const BinPairs<V> z = splitStep<V> ({ ascending<V> (re + k), -ascending<V> (im + k), descending<V> (re + m), -descending<V> (im + m) },
                                         k, n / 4, cosines, -1.0);
-    for (int lane = 0; lane < int (sizeof (V) / sizeof (double)); ++lane)
-    {
-        double* zk = a + 2 * bitReversed[k + size_t (lane)];
-        double* zm = a + 2 * bitReversed[m - size_t (lane)];
-        zk[0] = simd::lane (z.kr, lane);
-        zk[1] = simd::lane (z.ki, lane);
-        zm[0] = simd::lane (z.mr, lane);
-        zm[1] = simd::lane (z.mi, lane);
-    }
+    storeToPlaces (a, bitReversed, k, 1, z.kr, z.ki);
+    storeToPlaces (a, bitReversed, m, -1, z.mr, z.mi);
 }
 
 // The split steps below run over bin pairs k = begin..end - 1 of 0..max (N/4, 1) - 1;
@@ -503,19 +521,20 @@ Range chunkOf (size_t extent, size_t alignment, size_t chunk, size_t chunks)
 }
 
 // The forward transform's entry: values begin..end - 1 of Z read from their bit-reversed
-// sample pairs.
-void gatherBitReversed (const float* data, const uint32_t* bitReversed, double* z, Range values)
+// sample pairs. (Bit-reversed places are widened before doubling, here and in the
+// inverse split step: doubled in 32 bits each would need a zero extension.)
+OVL_AVX2_CLONES void gatherBitReversed (const float* data, const uint32_t* bitReversed, double* z, Range values)
 {
     for (size_t k = values.begin; k < values.end; ++k)
     {
-        const float* pair = data + 2 * bitReversed[k];
+        const float* pair = data + 2 * size_t (bitReversed[k]);
         z[2 * k] = double (pair[0]);
         z[2 * k + 1] = double (pair[1]);
     }
 }
 
 // The inverse transform's exit: samples begin..end - 1, scaled to undo the forward gain.
-void scaleOut (const double* z, size_t n, float* data, Range samples)
+OVL_WIDE_CLONES void scaleOut (const double* z, size_t n, float* data, Range samples)
 {
     const double scale = 2.0 / double (n);
     for (size_t k = samples.begin; k < samples.end; ++k)
