@@ -7,7 +7,7 @@ namespace audiofft
 {
 namespace detail
 {
-// A real FFT back end. Sizes are powers of two; the spectrum is the half spectrum
+// A real FFT back end. Sizes are powers of two from 2; the spectrum is the half spectrum
 // in split form, ComplexSize (size) bins of real and imaginary parts.
 class AudioFFTImpl
 {
@@ -35,7 +35,7 @@ public:
 // whatever im[0] and im[N/2] hold is ignored.
 //
 // init must come first; a size of 0 releases everything. A size that is not a power
-// of two is treated like 0 (the transforms then do nothing). fft and ifft never
+// of two, or is 1, is treated like 0 (the transforms then do nothing). fft and ifft never
 // allocate. One object serves one thread at a time.
 class AudioFFT
 {

@@ -30,7 +30,8 @@ namespace simd = OVL::DSP::simd;
 // The bit reversal is no pass of its own: fft reads its samples in bit-reversed order,
 // and ifft writes the output of its split step in that order.
 
-bool isPowerOfTwo (size_t n) { return n != 0 && (n & (n - 1)) == 0; }
+// Sizes the transform supports: powers of two from 2 (one sample has no pair to split).
+bool isSupportedSize (size_t n) { return n >= 2 && (n & (n - 1)) == 0; }
 
 template <typename T>
 void release (std::vector<T>& v) { std::vector<T>().swap (v); }
@@ -623,7 +624,7 @@ void OouraFFT::runPass (const Pass& pass, size_t chunk, size_t chunks)
 
 void OouraFFT::init (size_t newSize)
 {
-    if (! isPowerOfTwo (newSize))
+    if (! isSupportedSize (newSize))
         newSize = 0;
     if (newSize == size)
         return;

@@ -226,7 +226,7 @@ TEST (AudioFFT, ReinitialisingGivesTheTransformOfTheNewSize)
 
 TEST (AudioFFT, EmptyOrInvalidSizeTransformsNothing)
 {
-    for (size_t size : { size_t (0), size_t (100), size_t (3) })
+    for (size_t size : { size_t (0), size_t (1), size_t (100), size_t (3) })
     {
         SCOPED_TRACE (size);
         AudioFFT fft;
