@@ -41,9 +41,7 @@ TYPED_TEST (LaneDelayLineTest, ReadsAsACircularBufferPerLane)
 {
     // The same random pushes into both, read at random delays (whole, fractional, at and
     // beyond the oldest sample) through several wraps, lane by lane, all lanes at once and
-    // a simd::Lanes of lanes at a time (each at its own delay, or in pairs with one delay;
-    // lanes past the last reading 0).
-    using V = OVL::DSP::simd::Lanes;
+    // a vector of lanes at a time (simd::Lanes or simd::WideLanes).
     constexpr int lanes = 5, length = 23;
     LaneDelayLine<TypeParam> line;
     ASSERT_TRUE (line.realloc (lanes, length));
@@ -73,23 +71,29 @@ TYPED_TEST (LaneDelayLineTest, ReadsAsACircularBufferPerLane)
         for (int lane = 0; lane < lanes; ++lane)
             ASSERT_EQ (all[lane], reference.readFractional (lane, d)) << n << " " << lane << " " << d;
 
-        for (int first = 0; first < lanes; first += OVL::DSP::simd::width)
-        {
-            const V delays = OVL::DSP::simd::make<V> ([&] (int) { return delay (rng); });
-            const V block = line.read (first, delays);
-            // Neighbouring lanes in pairs that share a delay, read row by row.
-            const V pairDelays = OVL::DSP::simd::make<V> ([&] (int k) { return OVL::DSP::simd::lane (delays, k - k % 2); });
-            const V pairs = line.template read<0, 2> (first, pairDelays);
-            for (int k = 0; k < OVL::DSP::simd::width; ++k)
+        // Each lane at its own delay, and neighbouring lanes in pairs that share a delay
+        // (read row by row); lanes past the last read 0.
+        const auto checkLaneReads = [&] (auto laneType) {
+            using V = decltype (laneType);
+            constexpr int width = OVL::DSP::simd::lanesOf<V>;
+            for (int first = 0; first < lanes; first += width)
             {
-                ASSERT_EQ (OVL::DSP::simd::lane (block, k),
-                           first + k < lanes ? reference.readFractional (first + k, OVL::DSP::simd::lane (delays, k)) : 0.0)
-                    << n << " " << first + k;
-                ASSERT_EQ (OVL::DSP::simd::lane (pairs, k),
-                           first + k < lanes ? reference.readFractional (first + k, OVL::DSP::simd::lane (pairDelays, k)) : 0.0)
-                    << n << " " << first + k;
+                const V delays = OVL::DSP::simd::make<V> ([&] (int) { return delay (rng); });
+                const V pairDelays = OVL::DSP::simd::make<V> ([&] (int k) { return OVL::DSP::simd::lane (delays, k - k % 2); });
+                const V block = line.read (first, delays);
+                const V pairs = line.template read<0, 2> (first, pairDelays);
+                for (int k = 0; k < width; ++k)
+                {
+                    const auto expected = [&] (const V& laneDelays) {
+                        return first + k < lanes ? reference.readFractional (first + k, OVL::DSP::simd::lane (laneDelays, k)) : 0.0;
+                    };
+                    ASSERT_EQ (OVL::DSP::simd::lane (block, k), expected (delays)) << n << " " << first + k;
+                    ASSERT_EQ (OVL::DSP::simd::lane (pairs, k), expected (pairDelays)) << n << " " << first + k;
+                }
             }
-        }
+        };
+        checkLaneReads (OVL::DSP::simd::Lanes {});
+        checkLaneReads (OVL::DSP::simd::WideLanes {});
     }
 }
 

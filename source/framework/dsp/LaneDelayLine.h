@@ -86,15 +86,11 @@ public:
     OVL_LANE_INLINE Taps<V> taps (V delays) const noexcept
     {
         const auto whole = simd::truncate (delays);
-        const auto beyond = whole >= length - 1;
-        if constexpr (std::is_same_v<V, double>)
-            return { delays, whole, delays - simd::toDouble (whole), beyond };
-        else
-            return { delays, whole, delays - simd::toDouble (whole), (beyond[0] | beyond[1] | beyond[2] | beyond[3]) != 0 };
+        return { delays, whole, delays - simd::toDouble (whole), simd::any (whole >= length - 1) };
     }
 
     // Lanes firstLane .. firstLane + lanesOf<V> - 1, each at its own delay (V a double,
-    // or simd::Lanes; 0 for lanes past the last): linear interpolation between the lane's
+    // or lanes side by side; 0 for lanes past the last): linear interpolation between the lane's
     // samples pushed trunc(delay) and trunc(delay) + 1 pushes before the last one (delay
     // 0 is the last one). Delays must be >= 0; at or beyond length - 1 they read the
     // oldest sample. LanesPerDelay > 1 says that the lanes come in runs of that many

@@ -14,6 +14,7 @@ bool TapeLoops::prepare (double processingRate, int factor, int channels, const 
     numChannels = channels;
     recordFilters = filters;
     saturation = &table;
+    wideVectors = simd::hasWideVectors();
     wowLength = (int) (wowSeconds * processingRate);
     return loops.realloc (numHeads * numChannels, (int) (tapeLoopSeconds * processingRate))
         && wow.realloc (numChannels, wowLength + 1);
@@ -27,23 +28,22 @@ void TapeLoops::reset() noexcept
         states->fill (0.0);
 }
 
-template <int Channels>
-OVL_AVX2_CLONES void TapeLoops::process (const PhaseValues& record, PhaseValues& echo, const Frame& frame, const Modulation::PerPhase& modulation) noexcept
+template <int Channels, typename V>
+OVL_LANE_INLINE void TapeLoops::run (const PhaseValues& record, PhaseValues& echo, const Frame& frame, const Modulation::PerPhase& modulation) noexcept
 {
-    // Stage by stage across all lanes, a simd::Lanes of lanes at a time: each head of each
+    // Stage by stage across all lanes, a vector of lanes at a time: each head of each
     // channel has its own loop, feedback and filter states, and shares the filters'
     // coefficients. Lanes go head by head (lane head * channels + channel), so the lanes
     // of one head, which share its delay, read the tape side by side. Lanes past the last
     // hold zeros throughout.
-    using V = simd::Lanes;
-    constexpr int width = simd::width;
+    constexpr int width = simd::lanesOf<V>;
     const int channels = channelCount<Channels> (numChannels);
     constexpr int knownLanes = numHeads * Channels;
     // Stereo's pairs of lanes fill whole vectors; other counts read lane by lane.
     constexpr int lanesPerDelay = Channels == 2 ? 2 : 1;
     const int lanes = numHeads * channels;
     const int groups = (lanes + width - 1) / width;
-    constexpr int maxGroups = maxLanes / width;
+    constexpr auto maxGroups = (std::size_t) ((maxLanes + width - 1) / width);
 
     // Per lane: filter states, the feedback, the head's delay, the factor from the playback
     // to the next recording (feedback times the lane's share of it) and from the playback
@@ -131,6 +131,27 @@ OVL_AVX2_CLONES void TapeLoops::process (const PhaseValues& record, PhaseValues&
         simd::store (bassState.data() + first, bass[g]);
         simd::store (feedback.data() + first, feedbackLanes[g]);
     }
+}
+
+template <int Channels>
+void TapeLoops::process (const PhaseValues& record, PhaseValues& echo, const Frame& frame, const Modulation::PerPhase& modulation) noexcept
+{
+    // Stereo's six lanes fit one eight-lane vector where the processor has them.
+    if constexpr (Channels == 2)
+        if (wideVectors)
+            return processStereoWide (record, echo, frame, modulation);
+    processLanes<Channels> (record, echo, frame, modulation);
+}
+
+template <int Channels>
+OVL_AVX2_CLONES void TapeLoops::processLanes (const PhaseValues& record, PhaseValues& echo, const Frame& frame, const Modulation::PerPhase& modulation) noexcept
+{
+    run<Channels, simd::Lanes> (record, echo, frame, modulation);
+}
+
+OVL_WIDE_TARGET void TapeLoops::processStereoWide (const PhaseValues& record, PhaseValues& echo, const Frame& frame, const Modulation::PerPhase& modulation) noexcept
+{
+    run<2, simd::WideLanes> (record, echo, frame, modulation);
 }
 
 // The channel counts the engine renders with.

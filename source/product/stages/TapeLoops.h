@@ -30,6 +30,15 @@ public:
     void process (const PhaseValues& record, PhaseValues& echo, const Frame& frame, const Modulation::PerPhase& modulation) noexcept;
 
 private:
+    // The kernel on a vector type V, and its forms: the generic clones for any channel
+    // count, and stereo on eight-lane vectors where the processor has them.
+    template <int Channels, typename V>
+    void run (const PhaseValues& record, PhaseValues& echo, const Frame& frame, const Modulation::PerPhase& modulation) noexcept;
+    template <int Channels>
+    void processLanes (const PhaseValues& record, PhaseValues& echo, const Frame& frame, const Modulation::PerPhase& modulation) noexcept;
+    void processStereoWide (const PhaseValues& record, PhaseValues& echo, const Frame& frame, const Modulation::PerPhase& modulation) noexcept;
+    bool wideVectors = false;
+
     int oversampling = 0;
     int numChannels = 0;
     int wowLength = 0;

@@ -3,12 +3,14 @@
 #include <cstddef>
 #include <cstring>
 #include <type_traits>
+#include <utility>
 
 // The one place where the engine's kernels meet vector hardware.
 //
 // A kernel is written once, as a template over its sample type V: double for one lane, or
-// Lanes for `width` lanes side by side. With GNU vector extensions (GCC, Clang) Lanes is
-// four doubles in one AVX register (or two SSE2 registers), and its arithmetic is lane by
+// Lanes for `width` lanes side by side (WideLanes for `wideWidth`). With GNU vector
+// extensions (GCC, Clang) Lanes is four doubles in one AVX register (or two SSE2
+// registers), WideLanes eight (one AVX-512 register), and their arithmetic is lane by
 // lane, the same operations as on each double, so both forms give the same results bit
 // for bit. Without them Lanes is double itself: every kernel then runs one lane at a time
 // in its scalar form, which is also the readable reference.
@@ -19,14 +21,32 @@
 namespace OVL::DSP::simd
 {
 #if defined(__GNUC__)
-using Lanes = double __attribute__ ((vector_size (4 * sizeof (double))));
-using LaneIndices = int __attribute__ ((vector_size (4 * sizeof (int))));
+// N doubles side by side, and N table indices. (GCC keeps a vector size that depends on a
+// template parameter only in a class template's member typedef, not in an alias template.)
+template <int N>
+struct VectorsOf
+{
+    typedef double Lanes __attribute__ ((vector_size (N * sizeof (double))));
+    typedef int Indices __attribute__ ((vector_size (N * sizeof (int))));
+};
+template <int N>
+using LanesOf = typename VectorsOf<N>::Lanes;
+template <int N>
+using IndicesOf = typename VectorsOf<N>::Indices;
 inline constexpr int width = 4;
+inline constexpr int wideWidth = 8;
 #else
-using Lanes = double;
-using LaneIndices = int;
+template <int N>
+using LanesOf = double;
+template <int N>
+using IndicesOf = int;
 inline constexpr int width = 1;
+inline constexpr int wideWidth = 1;
 #endif
+// Four lanes: one AVX register. Wide lanes: eight, one AVX-512 register (two AVX ones),
+// for a stage with more than four lanes of work.
+using Lanes = LanesOf<width>;
+using WideLanes = LanesOf<wideWidth>;
 
 // For helpers that take or return Lanes: always inlined into the kernel that calls them,
 // so a vector never crosses a call between code built for different instruction sets
@@ -39,7 +59,13 @@ inline constexpr int width = 1;
 
 // Lanes per value of a sample type.
 template <typename V>
-inline constexpr int lanesOf = std::is_same_v<V, double> ? 1 : width;
+inline constexpr int lanesOf = (int) (sizeof (V) / sizeof (double));
+
+template <typename V, typename LaneValue, std::size_t... k>
+OVL_LANE_INLINE V makeFrom (LaneValue& laneValue, std::index_sequence<k...>) noexcept
+{
+    return V { laneValue ((int) k)... };
+}
 
 // A value whose lane k is laneValue (k).
 template <typename V, typename LaneValue>
@@ -48,7 +74,7 @@ OVL_LANE_INLINE V make (LaneValue laneValue) noexcept
     if constexpr (std::is_same_v<V, double>)
         return laneValue (0);
     else
-        return V { laneValue (0), laneValue (1), laneValue (2), laneValue (3) };
+        return makeFrom<V> (laneValue, std::make_index_sequence<(std::size_t) lanesOf<V>> {});
 }
 
 // The same value in every lane.
@@ -96,17 +122,41 @@ OVL_LANE_INLINE V loadUpTo (const double* values, int first, int count) noexcept
 OVL_LANE_INLINE int truncate (double x) noexcept { return (int) x; }
 OVL_LANE_INLINE double toDouble (int i) noexcept { return (double) i; }
 #if defined(__GNUC__)
-OVL_LANE_INLINE LaneIndices truncate (Lanes x) noexcept { return __builtin_convertvector (x, LaneIndices); }
-OVL_LANE_INLINE Lanes toDouble (LaneIndices i) noexcept { return __builtin_convertvector (i, Lanes); }
+template <typename V, typename = std::enable_if_t<! std::is_arithmetic_v<V>>>
+OVL_LANE_INLINE auto truncate (V x) noexcept
+{
+    return __builtin_convertvector (x, IndicesOf<lanesOf<V>>);
+}
+template <typename I, typename = std::enable_if_t<! std::is_arithmetic_v<I>>>
+OVL_LANE_INLINE auto toDouble (I i) noexcept
+{
+    return __builtin_convertvector (i, LanesOf<(int) (sizeof (I) / sizeof (int))>);
+}
 #endif
 
 // table[i] for each lane's index.
-OVL_LANE_INLINE double gather (const double* table, int i) noexcept { return table[i]; }
-#if defined(__GNUC__)
-OVL_LANE_INLINE Lanes gather (const double* table, LaneIndices i) noexcept
+template <typename I>
+OVL_LANE_INLINE auto gather (const double* table, I i) noexcept
 {
-    return Lanes { table[i[0]], table[i[1]], table[i[2]], table[i[3]] };
+    if constexpr (std::is_arithmetic_v<I>)
+        return table[i];
+    else
+        return make<LanesOf<(int) (sizeof (I) / sizeof (int))>> ([&] (int k) { return table[i[k]]; });
 }
-#endif
+
+// Whether any lane of a comparison's result is true.
+template <typename M>
+OVL_LANE_INLINE bool any (M mask) noexcept
+{
+    if constexpr (std::is_arithmetic_v<M>)
+        return mask != 0;
+    else
+    {
+        auto bits = mask[0];
+        for (std::size_t k = 1; k < sizeof (M) / sizeof (mask[0]); ++k)
+            bits |= mask[k];
+        return bits != 0;
+    }
+}
 
 } // namespace OVL::DSP::simd

@@ -9,13 +9,34 @@
 // the compiler vectorises itself. AVX-512 brings FMA with it, so contraction is turned
 // off in these kernels: all three clones still compute the same operations in the same
 // order and give the same results bit for bit.
+//
+// OVL_WIDE_TARGET marks the AVX-512 form of a kernel that runs on simd::WideLanes there
+// and on simd::Lanes elsewhere: eight-lane vectors cost AVX2 and SSE2 far more than two
+// four-lane ones, so the wide form is a function of its own, called only where
+// simd::hasWideVectors(), and the generic form keeps its clones. Contraction is off in it
+// too, so it computes what the others compute.
 #if defined(__x86_64__) && defined(__ELF__) && defined(__GNUC__)
 #define OVL_AVX2_CLONES __attribute__ ((target_clones ("avx2", "default")))
 #define OVL_WIDE_CLONES __attribute__ ((target_clones ("avx512f", "avx2", "default"), optimize ("fp-contract=off")))
+#define OVL_WIDE_TARGET __attribute__ ((target ("avx512f"), optimize ("fp-contract=off")))
 #else
 #define OVL_AVX2_CLONES
 #define OVL_WIDE_CLONES
+#define OVL_WIDE_TARGET
 #endif
+
+namespace OVL::DSP::simd
+{
+// Whether the processor runs the OVL_WIDE_TARGET forms.
+inline bool hasWideVectors() noexcept
+{
+#if defined(__x86_64__) && defined(__ELF__) && defined(__GNUC__)
+    return __builtin_cpu_supports ("avx512f");
+#else
+    return false;
+#endif
+}
+} // namespace OVL::DSP::simd
 
 namespace OVL::DSP::simd
 {
