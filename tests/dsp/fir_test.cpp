@@ -26,8 +26,7 @@ TEST (Fir, DotProductMatchesPlainSumForEveryLength)
 
 TEST (Fir, DotProductsOfSeveralWindowsEachGiveTheirOwnDotProductExactly)
 {
-    // A pair of windows and one alone, on four-lane and eight-lane vectors, must each sum
-    // exactly as dotProduct does.
+    // A pair of windows and one alone must each sum exactly as dotProduct does.
     for (int n : { 1, 7, 8, 33, 129 })
     {
         std::vector<double> b ((size_t) n), data (3 * (size_t) n);
@@ -36,17 +35,14 @@ TEST (Fir, DotProductsOfSeveralWindowsEachGiveTheirOwnDotProductExactly)
         for (size_t i = 0; i < data.size(); ++i)
             data[i] = std::cos (1.3 * (double) i) * 1e3;
         const double* windows[3] { data.data(), data.data() + n, data.data() + 2 * n };
-        double out[3] {}, wide[3] {}, scalar[3] {};
+        double out[3] {}, scalar[3] {};
         dotProducts<OVL::DSP::simd::Lanes, 2> (windows, b.data(), n, out);
         dotProducts<OVL::DSP::simd::Lanes, 1> (windows + 2, b.data(), n, out + 2);
-        dotProducts<OVL::DSP::simd::WideLanes, 2> (windows, b.data(), n, wide);
-        dotProducts<OVL::DSP::simd::WideLanes, 1> (windows + 2, b.data(), n, wide + 2);
         for (int w = 0; w < 3; ++w)
         {
             dotProducts<double, 1> (windows + w, b.data(), n, scalar + w); // the reference form
             EXPECT_EQ (out[w], dotProduct (windows[w], b.data(), n)) << n << " " << w;
             EXPECT_EQ (out[w], scalar[w]) << n << " " << w;
-            EXPECT_EQ (wide[w], scalar[w]) << n << " " << w;
         }
     }
 }

@@ -10,7 +10,6 @@ static_assert (maxOversampling == 4, "the interpolation runs its phases as one b
 void Oversampler::prepare (int newFactor, int numChannels)
 {
     factor = newFactor;
-    wideVectors = DSP::simd::hasWideVectors();
 
     // Designed by phase, newest sample on tap 0; stored in the history's order.
     std::array<double, maxOversampling * interpolationTaps> byPhase {};
@@ -64,13 +63,13 @@ OVL_AVX2_CLONES void Oversampler::upsample (const double* input, int numChannels
             out[(size_t) phase][(size_t) ch] = phases[ch][phase];
 }
 
-template <typename V>
-OVL_LANE_INLINE void Oversampler::decimateWith (const PhaseValues& processed, int numChannels, double* out) noexcept
+OVL_AVX2_CLONES void Oversampler::decimate (const PhaseValues& processed, int numChannels, double* out) noexcept
 {
     const double* windows[maxChannels];
     for (int ch = 0; ch < numChannels; ++ch)
         windows[ch] = decimationHistory.window (ch);
     // Two channels side by side, then one alone.
+    using V = DSP::simd::Lanes;
     const int n = decimationHistory.getLength();
     int pair = 0;
     for (; pair + 2 <= numChannels; pair += 2)
@@ -81,24 +80,6 @@ OVL_LANE_INLINE void Oversampler::decimateWith (const PhaseValues& processed, in
         for (int phase = 0; phase < factor; ++phase)
             next[phase] = processed[(size_t) phase][(size_t) ch];
     });
-}
-
-OVL_AVX2_CLONES void Oversampler::decimateLanes (const PhaseValues& processed, int numChannels, double* out) noexcept
-{
-    decimateWith<DSP::simd::Lanes> (processed, numChannels, out);
-}
-
-OVL_WIDE_TARGET void Oversampler::decimateWide (const PhaseValues& processed, int numChannels, double* out) noexcept
-{
-    decimateWith<DSP::simd::WideLanes> (processed, numChannels, out);
-}
-
-void Oversampler::decimate (const PhaseValues& processed, int numChannels, double* out) noexcept
-{
-    if (wideVectors)
-        decimateWide (processed, numChannels, out);
-    else
-        decimateLanes (processed, numChannels, out);
 }
 
 } // namespace OVL::KT650Stages

@@ -30,14 +30,6 @@ public:
     void decimate (const PhaseValues& processed, int numChannels, double* out) noexcept;
 
 private:
-    // decimate() on a vector type V for the dot products' eight partial sums, and its
-    // forms: the generic clones, and one eight-lane vector where the processor has them.
-    template <typename V>
-    void decimateWith (const PhaseValues& processed, int numChannels, double* out) noexcept;
-    void decimateLanes (const PhaseValues& processed, int numChannels, double* out) noexcept;
-    void decimateWide (const PhaseValues& processed, int numChannels, double* out) noexcept;
-    bool wideVectors = false;
-
     int factor = 0;
     // The interpolation table by tap (oldest sample first) with the phases of a tap side
     // by side (zero for phases beyond the factor): one multiply-add across the phases per
