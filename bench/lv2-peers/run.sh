@@ -15,6 +15,7 @@ shift || true
 
 bundle_dir="${KT650_LV2_DIR:-$repo/build/source/KT650_artefacts/Release/LV2}"
 [ -d "$bundle_dir/KT-650.lv2" ] || { echo "build the LV2 first: cmake --build build --target KT650_LV2" >&2; exit 1; }
+bundle_dir=$(cd "$bundle_dir" && pwd) # the run happens in a scratch folder
 
 work=$(mktemp -d /tmp/kt650-lv2-peers.XXXXXX)
 cp -r "$peers"/. "$work"/
