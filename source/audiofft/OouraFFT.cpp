@@ -124,17 +124,22 @@ struct GroupTwiddles
 // a multiple of the vector's values. Butterfly b = group * span + j combines values j,
 // j + span, j + 2 span and j + 3 span of its group; begin and end are multiples of the
 // vector's values. The last pass of a transform has a single group whose twiddles are 1.
+template <bool backward, typename V>
+OVL_LANE_INLINE Twiddle<V> broadcastTwiddle (const double* table, size_t group)
+{
+    return twiddle<backward> (V {} + table[2 * group], V {} + table[2 * group + 1]);
+}
+
 template <typename V, bool backward, bool rotated>
-OVL_WIDE_CLONES void radix4Pass (double* a, size_t span, GroupTwiddles twiddles, size_t begin, size_t end)
+OVL_LANE_INLINE void radix4Pass (double* a, size_t span, GroupTwiddles twiddles, size_t begin, size_t end)
 {
     for (size_t b = begin; b < end;)
     {
         const size_t group = b / span;
         const size_t groupEnd = std::min (end, (group + 1) * span);
-        const auto broadcast = [group] (const double* table) {
-            return twiddle<backward> (V {} + table[2 * group], V {} + table[2 * group + 1]);
-        };
-        const Twiddle<V> w1 = broadcast (twiddles.w1), w2 = broadcast (twiddles.w2), w3 = broadcast (twiddles.w3);
+        const Twiddle<V> w1 = broadcastTwiddle<backward, V> (twiddles.w1, group);
+        const Twiddle<V> w2 = broadcastTwiddle<backward, V> (twiddles.w2, group);
+        const Twiddle<V> w3 = broadcastTwiddle<backward, V> (twiddles.w3, group);
         double* p0 = a + 8 * group * span;
         double* p1 = p0 + 2 * span;
         double* p2 = p1 + 2 * span;
@@ -158,46 +163,127 @@ OVL_WIDE_CLONES void radix4Pass (double* a, size_t span, GroupTwiddles twiddles,
     }
 }
 
-// A radix-4 pass of span 4 or more: four values per vector where the AVX-512 clone runs;
-// two elsewhere, where a vector of four would take two registers and cost more than
-// it saves.
+// The radix-4 passes of span 4 or more, begin and end multiples of four: on four values
+// per vector in an AVX-512 form of their own, on two in clones for every processor.
+template <bool backward, bool rotated>
+OVL_WIDE_TARGET void radix4PassOnQuads (double* a, size_t span, GroupTwiddles twiddles, size_t begin, size_t end)
+{
+    radix4Pass<ComplexQuad, backward, rotated> (a, span, twiddles, begin, end);
+}
+
+template <bool backward, bool rotated>
+OVL_AVX2_CLONES void radix4PassOnPairs (double* a, size_t span, GroupTwiddles twiddles, size_t begin, size_t end)
+{
+    radix4Pass<ComplexPair, backward, rotated> (a, span, twiddles, begin, end);
+}
+
 template <bool backward, bool rotated>
 void radix4PassOnWidest (double* a, size_t span, GroupTwiddles twiddles, size_t begin, size_t end)
 {
-    if (simd::wideClonesRun())
-        radix4Pass<ComplexQuad, backward, rotated> (a, span, twiddles, begin, end);
+    if (simd::hasWideVectors())
+        radix4PassOnQuads<backward, rotated> (a, span, twiddles, begin, end);
     else
-        radix4Pass<ComplexPair, backward, rotated> (a, span, twiddles, begin, end);
+        radix4PassOnPairs<backward, rotated> (a, span, twiddles, begin, end);
 }
 
 // The first pass, span 1, when it is not the last: every group is four adjacent values
-// with its own twiddles, so two groups go through the butterfly side by side, each
-// vector holding the same input of both. Groups begin..end - 1, both even.
-template <bool backward>
-OVL_AVX2_CLONES void radix4FirstPass (double* a, GroupTwiddles twiddles, size_t begin, size_t end)
+// with its own twiddles, so as many groups as a vector has values go through the
+// butterfly side by side, vector j holding value j of each group: two groups (a 2 x 4
+// transposition of values) or four (4 x 4).
+OVL_LANE_INLINE void loadGroups (const double* p, ComplexPair& x0, ComplexPair& x1, ComplexPair& x2, ComplexPair& x3)
 {
     constexpr PairIndices firstHalves { 0, 1, 4, 5 }, secondHalves { 2, 3, 6, 7 };
-    constexpr PairIndices realParts { 0, 0, 2, 2 }, imaginaryParts { 1, 1, 3, 3 };
-    const auto groupPair = [&] (const double* table, size_t group) {
-        const ComplexPair w = load<ComplexPair> (table + 2 * group);
-        return twiddle<backward> (__builtin_shuffle (w, realParts), __builtin_shuffle (w, imaginaryParts));
-    };
-    for (size_t group = begin; group < end; group += 2)
+    const ComplexPair a01 = load<ComplexPair> (p), a23 = load<ComplexPair> (p + 4);
+    const ComplexPair b01 = load<ComplexPair> (p + 8), b23 = load<ComplexPair> (p + 12);
+    x0 = __builtin_shuffle (a01, b01, firstHalves);
+    x1 = __builtin_shuffle (a01, b01, secondHalves);
+    x2 = __builtin_shuffle (a23, b23, firstHalves);
+    x3 = __builtin_shuffle (a23, b23, secondHalves);
+}
+
+OVL_LANE_INLINE void storeGroups (double* p, ComplexPair x0, ComplexPair x1, ComplexPair x2, ComplexPair x3)
+{
+    constexpr PairIndices firstHalves { 0, 1, 4, 5 }, secondHalves { 2, 3, 6, 7 };
+    store (p, __builtin_shuffle (x0, x1, firstHalves));
+    store (p + 4, __builtin_shuffle (x2, x3, firstHalves));
+    store (p + 8, __builtin_shuffle (x0, x1, secondHalves));
+    store (p + 12, __builtin_shuffle (x2, x3, secondHalves));
+}
+
+// Transposes four vectors of four values each, in place.
+OVL_LANE_INLINE void transpose (ComplexQuad& r0, ComplexQuad& r1, ComplexQuad& r2, ComplexQuad& r3)
+{
+    constexpr QuadIndices lowValues { 0, 1, 8, 9, 2, 3, 10, 11 }, highValues { 4, 5, 12, 13, 6, 7, 14, 15 };
+    constexpr QuadIndices lowHalves { 0, 1, 2, 3, 8, 9, 10, 11 }, highHalves { 4, 5, 6, 7, 12, 13, 14, 15 };
+    const ComplexQuad low01 = __builtin_shuffle (r0, r1, lowValues), high01 = __builtin_shuffle (r0, r1, highValues);
+    const ComplexQuad low23 = __builtin_shuffle (r2, r3, lowValues), high23 = __builtin_shuffle (r2, r3, highValues);
+    r0 = __builtin_shuffle (low01, low23, lowHalves);
+    r1 = __builtin_shuffle (low01, low23, highHalves);
+    r2 = __builtin_shuffle (high01, high23, lowHalves);
+    r3 = __builtin_shuffle (high01, high23, highHalves);
+}
+
+OVL_LANE_INLINE void loadGroups (const double* p, ComplexQuad& x0, ComplexQuad& x1, ComplexQuad& x2, ComplexQuad& x3)
+{
+    x0 = load<ComplexQuad> (p);
+    x1 = load<ComplexQuad> (p + 8);
+    x2 = load<ComplexQuad> (p + 16);
+    x3 = load<ComplexQuad> (p + 24);
+    transpose (x0, x1, x2, x3);
+}
+
+OVL_LANE_INLINE void storeGroups (double* p, ComplexQuad x0, ComplexQuad x1, ComplexQuad x2, ComplexQuad x3)
+{
+    transpose (x0, x1, x2, x3);
+    store (p, x0);
+    store (p + 8, x1);
+    store (p + 16, x2);
+    store (p + 24, x3);
+}
+
+// The real and the imaginary part of each value, in both its lanes.
+OVL_LANE_INLINE ComplexPair realParts (ComplexPair w) { return __builtin_shuffle (w, PairIndices { 0, 0, 2, 2 }); }
+OVL_LANE_INLINE ComplexPair imaginaryParts (ComplexPair w) { return __builtin_shuffle (w, PairIndices { 1, 1, 3, 3 }); }
+OVL_LANE_INLINE ComplexQuad realParts (ComplexQuad w) { return __builtin_shuffle (w, QuadIndices { 0, 0, 2, 2, 4, 4, 6, 6 }); }
+OVL_LANE_INLINE ComplexQuad imaginaryParts (ComplexQuad w) { return __builtin_shuffle (w, QuadIndices { 1, 1, 3, 3, 5, 5, 7, 7 }); }
+
+// The twiddles of groups group, group + 1, ..., one per value of a vector.
+template <bool backward, typename V>
+OVL_LANE_INLINE Twiddle<V> groupTwiddles (const double* table, size_t group)
+{
+    const V w = load<V> (table + 2 * group);
+    return twiddle<backward> (realParts (w), imaginaryParts (w));
+}
+
+// Groups begin..end - 1, multiples of the vector's values.
+template <typename V, bool backward>
+OVL_LANE_INLINE void radix4FirstPass (double* a, GroupTwiddles twiddles, size_t begin, size_t end)
+{
+    for (size_t group = begin; group < end; group += valuesPerVector<V>)
     {
         double* p = a + 8 * group;
-        const ComplexPair a01 = load<ComplexPair> (p), a23 = load<ComplexPair> (p + 4);
-        const ComplexPair b01 = load<ComplexPair> (p + 8), b23 = load<ComplexPair> (p + 12);
-        ComplexPair x0 = __builtin_shuffle (a01, b01, firstHalves), x1 = __builtin_shuffle (a01, b01, secondHalves);
-        ComplexPair x2 = __builtin_shuffle (a23, b23, firstHalves), x3 = __builtin_shuffle (a23, b23, secondHalves);
+        V x0, x1, x2, x3;
+        loadGroups (p, x0, x1, x2, x3);
         butterfly<backward> (x0, x1, x2, x3);
-        x1 = rotate (x1, groupPair (twiddles.w1, group));
-        x2 = rotate (x2, groupPair (twiddles.w2, group));
-        x3 = rotate (x3, groupPair (twiddles.w3, group));
-        store (p, __builtin_shuffle (x0, x1, firstHalves));
-        store (p + 4, __builtin_shuffle (x2, x3, firstHalves));
-        store (p + 8, __builtin_shuffle (x0, x1, secondHalves));
-        store (p + 12, __builtin_shuffle (x2, x3, secondHalves));
+        x1 = rotate (x1, groupTwiddles<backward, V> (twiddles.w1, group));
+        x2 = rotate (x2, groupTwiddles<backward, V> (twiddles.w2, group));
+        x3 = rotate (x3, groupTwiddles<backward, V> (twiddles.w3, group));
+        storeGroups (p, x0, x1, x2, x3);
     }
+}
+
+// Its kernels, as for the later passes: four groups per vector where the processor has
+// AVX-512 (and the groups come in fours), two elsewhere.
+template <bool backward>
+OVL_WIDE_TARGET void radix4FirstPassOnQuads (double* a, GroupTwiddles twiddles, size_t begin, size_t end)
+{
+    radix4FirstPass<ComplexQuad, backward> (a, twiddles, begin, end);
+}
+
+template <bool backward>
+OVL_AVX2_CLONES void radix4FirstPassOnPairs (double* a, GroupTwiddles twiddles, size_t begin, size_t end)
+{
+    radix4FirstPass<ComplexPair, backward> (a, twiddles, begin, end);
 }
 
 // Values begin..end - 1 of the last pass when log2 M is odd: one group of two halves,
@@ -586,31 +672,39 @@ void OouraFFT::runPass (const Pass& pass, size_t chunk, size_t chunks)
 {
     double* z = buffer.data();
     const size_t count = size / 2, groups = count / 4;
-    const GroupTwiddles groupTwiddles { twiddles.data(), twiddles.data() + 2 * groups, twiddles.data() + 4 * groups };
+    const GroupTwiddles twiddleTables { twiddles.data(), twiddles.data() + 2 * groups, twiddles.data() + 4 * groups };
     switch (pass.kind)
     {
         case PassKind::firstRadix4:
         {
-            const Range r = chunkOf (groups, 2, chunk, chunks);
-            radix4FirstPass<backward> (z, groupTwiddles, r.begin, r.end);
+            if (simd::hasWideVectors() && groups % valuesPerVector<ComplexQuad> == 0)
+            {
+                const Range r = chunkOf (groups, valuesPerVector<ComplexQuad>, chunk, chunks);
+                radix4FirstPassOnQuads<backward> (z, twiddleTables, r.begin, r.end);
+            }
+            else
+            {
+                const Range r = chunkOf (groups, valuesPerVector<ComplexPair>, chunk, chunks);
+                radix4FirstPassOnPairs<backward> (z, twiddleTables, r.begin, r.end);
+            }
             break;
         }
         case PassKind::radix4:
         {
             const Range r = chunkOf (count / 4, valuesPerVector<ComplexQuad>, chunk, chunks);
-            radix4PassOnWidest<backward, true> (z, pass.span, groupTwiddles, r.begin, r.end);
+            radix4PassOnWidest<backward, true> (z, pass.span, twiddleTables, r.begin, r.end);
             break;
         }
         case PassKind::lastRadix4:
         {
             const Range r = chunkOf (count / 4, valuesPerVector<ComplexQuad>, chunk, chunks);
-            radix4PassOnWidest<backward, false> (z, pass.span, groupTwiddles, r.begin, r.end);
+            radix4PassOnWidest<backward, false> (z, pass.span, twiddleTables, r.begin, r.end);
             break;
         }
         case PassKind::lastRadix4Single:
         {
             const Range r = chunkOf (1, 1, chunk, chunks);
-            radix4Pass<ComplexSingle, backward, false> (z, pass.span, groupTwiddles, r.begin, r.end);
+            radix4Pass<ComplexSingle, backward, false> (z, pass.span, twiddleTables, r.begin, r.end);
             break;
         }
         case PassKind::lastRadix2:

@@ -37,18 +37,3 @@ inline bool hasWideVectors() noexcept
 #endif
 }
 } // namespace OVL::DSP::simd
-
-namespace OVL::DSP::simd
-{
-// Whether OVL_WIDE_CLONES kernels run their AVX-512 clone here (the same test their
-// dispatch makes): for a caller that picks an eight-double vector type only where one
-// register holds it, since on AVX2 such a vector costs more than it saves.
-inline bool wideClonesRun() noexcept
-{
-#if defined(__x86_64__) && defined(__ELF__) && defined(__GNUC__)
-    return __builtin_cpu_supports ("avx512f");
-#else
-    return false;
-#endif
-}
-} // namespace OVL::DSP::simd
