@@ -133,9 +133,9 @@ OVL_LANE_INLINE Twiddle<V> broadcastTwiddle (const double* table, size_t group)
 template <typename V, bool backward, bool rotated>
 OVL_LANE_INLINE void radix4Pass (double* a, size_t span, GroupTwiddles twiddles, size_t begin, size_t end)
 {
-    for (size_t b = begin; b < end;)
+    // after the first group, b is always at the start of the next one
+    for (size_t b = begin, group = begin / span; b < end; ++group)
     {
-        const size_t group = b / span;
         const size_t groupEnd = std::min (end, (group + 1) * span);
         const Twiddle<V> w1 = broadcastTwiddle<backward, V> (twiddles.w1, group);
         const Twiddle<V> w2 = broadcastTwiddle<backward, V> (twiddles.w2, group);
