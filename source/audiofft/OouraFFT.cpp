@@ -309,15 +309,47 @@ OVL_AVX2_CLONES void radix2LastPass (double* a, size_t span, size_t begin, size_
 // Bin N/4 needs nothing (Y = 0 there). `cosines` holds 0.5 cos (2 pi m / N) at m and
 // 0.5 sin (2 pi m / N) at N/4 - m. `ySign` is +1 forward, -1 inverse.
 //
-// The step runs on `binLanes` bin pairs at once, in lanes k, k + 1, ...: bins k, k + 1,
-// ... are adjacent in memory and bins m, m - 1, ... adjacent backwards, so each comes
-// as a whole vector, reversed for the m side. A lane type V is double for one bin pair
-// (the remainder of a range) or BinLanes; every lane computes what the scalar does.
-using BinLanes = double __attribute__ ((vector_size (4 * sizeof (double))));
-using BinLaneFloats = float __attribute__ ((vector_size (4 * sizeof (float))));
-using BinLaneIndices = int64_t __attribute__ ((vector_size (4 * sizeof (int64_t))));
-constexpr size_t binLanes = 4;
-constexpr BinLaneIndices reversedLanes { 3, 2, 1, 0 };
+// The step runs on several bin pairs at once, in lanes k, k + 1, ...: bins k, k + 1, ...
+// are adjacent in memory and bins m, m - 1, ... adjacent backwards, so each comes as a
+// whole vector, reversed for the m side. A lane type V is double for one bin pair (the
+// remainder of a range), BinLanes<4> or, where the processor has AVX-512, BinLanes<8>;
+// every lane computes what the scalar does.
+template <int lanes>
+struct BinVectors
+{
+    typedef double Doubles __attribute__ ((vector_size (lanes * sizeof (double))));
+    typedef float Floats __attribute__ ((vector_size (lanes * sizeof (float))));
+    typedef int64_t Indices __attribute__ ((vector_size (lanes * sizeof (int64_t))));
+};
+template <int lanes>
+using BinLanes = typename BinVectors<lanes>::Doubles;
+
+template <typename V>
+constexpr int lanesOf = int (sizeof (V) / sizeof (double));
+
+template <typename V>
+using FloatsOf = typename BinVectors<lanesOf<V>>::Floats;
+template <typename V>
+using IndicesOf = typename BinVectors<lanesOf<V>>::Indices;
+
+// Shuffle indices for V whose lane l is index (l).
+template <typename V, typename Index, size_t... l>
+constexpr IndicesOf<V> indicesFrom (Index index, std::index_sequence<l...>)
+{
+    return IndicesOf<V> { index (int (l))... };
+}
+
+template <typename V, typename Index>
+constexpr IndicesOf<V> indices (Index index)
+{
+    return indicesFrom<V> (index, std::make_index_sequence<size_t (lanesOf<V>)> {});
+}
+
+template <typename V>
+OVL_LANE_INLINE V reversed (V v)
+{
+    return __builtin_shuffle (v, indices<V> ([] (int l) { return lanesOf<V> - 1 - l; }));
+}
 
 // Lanes p[0], p[1], ... (ascending) or p[0], p[-1], ... (descending) of an array of
 // doubles or floats, as doubles; and stores of lanes to floats in the same two orders.
@@ -336,7 +368,7 @@ OVL_LANE_INLINE V descending (const double* p)
     if constexpr (std::is_same_v<V, double>)
         return *p;
     else
-        return __builtin_shuffle (load<V> (p - (binLanes - 1)), reversedLanes);
+        return reversed (load<V> (p - (lanesOf<V> - 1)));
 }
 
 template <typename V>
@@ -346,7 +378,7 @@ OVL_LANE_INLINE V ascending (const float* p)
         return double (*p);
     else
     {
-        BinLaneFloats v;
+        FloatsOf<V> v;
         std::memcpy (&v, p, sizeof v);
         return __builtin_convertvector (v, V);
     }
@@ -358,7 +390,7 @@ OVL_LANE_INLINE V descending (const float* p)
     if constexpr (std::is_same_v<V, double>)
         return double (*p);
     else
-        return __builtin_shuffle (ascending<V> (p - (binLanes - 1)), reversedLanes);
+        return reversed (ascending<V> (p - (lanesOf<V> - 1)));
 }
 
 template <typename V>
@@ -368,7 +400,7 @@ OVL_LANE_INLINE void storeAscending (float* p, V v)
         *p = float (v);
     else
     {
-        const BinLaneFloats f = __builtin_convertvector (v, BinLaneFloats);
+        const FloatsOf<V> f = __builtin_convertvector (v, FloatsOf<V>);
         std::memcpy (p, &f, sizeof f);
     }
 }
@@ -379,7 +411,7 @@ OVL_LANE_INLINE void storeDescending (float* p, V v)
     if constexpr (std::is_same_v<V, double>)
         *p = float (v);
     else
-        storeAscending (p - (binLanes - 1), __builtin_shuffle (v, reversedLanes));
+        storeAscending (p - (lanesOf<V> - 1), reversed (v));
 }
 
 // Values of bins k, k + 1, ... (kr, ki) and of bins m, m - 1, ... (mr, mi).
@@ -398,9 +430,9 @@ OVL_LANE_INLINE std::pair<V, V> ascendingValues (const double* a, size_t k)
         return { a[2 * k], a[2 * k + 1] };
     else
     {
-        const V low = load<V> (a + 2 * k), high = load<V> (a + 2 * k + 4);
-        return { __builtin_shuffle (low, high, BinLaneIndices { 0, 2, 4, 6 }),
-                 __builtin_shuffle (low, high, BinLaneIndices { 1, 3, 5, 7 }) };
+        const V low = load<V> (a + 2 * k), high = load<V> (a + 2 * k + lanesOf<V>);
+        return { __builtin_shuffle (low, high, indices<V> ([] (int l) { return 2 * l; })),
+                 __builtin_shuffle (low, high, indices<V> ([] (int l) { return 2 * l + 1; })) };
     }
 }
 
@@ -411,10 +443,11 @@ OVL_LANE_INLINE std::pair<V, V> descendingValues (const double* a, size_t k)
         return { a[2 * k], a[2 * k + 1] };
     else
     {
-        const double* lowest = a + 2 * (k - (binLanes - 1));
-        const V low = load<V> (lowest), high = load<V> (lowest + 4);
-        return { __builtin_shuffle (low, high, BinLaneIndices { 6, 4, 2, 0 }),
-                 __builtin_shuffle (low, high, BinLaneIndices { 7, 5, 3, 1 }) };
+        constexpr int last = lanesOf<V> - 1;
+        const double* lowest = a + 2 * (k - size_t (last));
+        const V low = load<V> (lowest), high = load<V> (lowest + lanesOf<V>);
+        return { __builtin_shuffle (low, high, indices<V> ([] (int l) { return 2 * (last - l); })),
+                 __builtin_shuffle (low, high, indices<V> ([] (int l) { return 2 * (last - l) + 1; })) };
     }
 }
 
@@ -459,14 +492,16 @@ OVL_LANE_INLINE void storeToPlaces (double* a, const uint32_t* bitReversed, size
     }
     else
     {
-        // interleaved within each half: the values of lanes 0 and 2, and of lanes 1 and 3
-        const V even = __builtin_shuffle (re, im, BinLaneIndices { 0, 4, 2, 6 });
-        const V odd = __builtin_shuffle (re, im, BinLaneIndices { 1, 5, 3, 7 });
+        // interleaved within each two lanes: the values of lanes 0, 2, ... and of 1, 3, ...
+        constexpr int n = lanesOf<V>;
+        const V even = __builtin_shuffle (re, im, indices<V> ([] (int l) { return l - l % 2 + (l % 2) * n; }));
+        const V odd = __builtin_shuffle (re, im, indices<V> ([] (int l) { return l - l % 2 + 1 + (l % 2) * n; }));
         constexpr size_t valueBytes = 2 * sizeof (double);
-        std::memcpy (place (0), &even, valueBytes);
-        std::memcpy (place (1), &odd, valueBytes);
-        std::memcpy (place (2), reinterpret_cast<const char*> (&even) + valueBytes, valueBytes);
-        std::memcpy (place (3), reinterpret_cast<const char*> (&odd) + valueBytes, valueBytes);
+        for (int pair = 0; pair < n / 2; ++pair)
+        {
+            std::memcpy (place (2 * pair), reinterpret_cast<const char*> (&even) + size_t (pair) * valueBytes, valueBytes);
+            std::memcpy (place (2 * pair + 1), reinterpret_cast<const char*> (&odd) + size_t (pair) * valueBytes, valueBytes);
+        }
     }
 }
 
@@ -484,12 +519,13 @@ OVL_LANE_INLINE void splitFromBins (const float* re, const float* im, size_t k, 
 }
 
 // The split steps below run over bin pairs k = begin..end - 1 of 0..max (N/4, 1) - 1;
-// "pair" 0 is the bins that need no split: 0, N/2 and N/4. Whole BinLanes of pairs
+// "pair" 0 is the bins that need no split: 0, N/2 and N/4. Whole vectors of pairs
 // first, then single pairs.
 
 // Forward: from Z (`a`, N/2 interleaved values) straight into the standard spectrum;
 // bin N/2 comes from Z[0] like bin 0.
-OVL_AVX2_CLONES void splitIntoSpectrum (const double* a, size_t n, const double* cosines, float* re, float* im,
+template <typename V>
+OVL_LANE_INLINE void splitIntoSpectrum (const double* a, size_t n, const double* cosines, float* re, float* im,
                                         size_t begin, size_t end)
 {
     const size_t half = n / 2, quarter = n / 4;
@@ -506,15 +542,16 @@ OVL_AVX2_CLONES void splitIntoSpectrum (const double* a, size_t n, const double*
         begin = 1;
     }
     size_t k = begin;
-    for (; k + binLanes <= end; k += binLanes)
-        splitIntoBins<BinLanes> (a, k, n, cosines, re, im);
+    for (; k + lanesOf<V> <= end; k += lanesOf<V>)
+        splitIntoBins<V> (a, k, n, cosines, re, im);
     for (; k < end; ++k)
         splitIntoBins<double> (a, k, n, cosines, re, im);
 }
 
 // Inverse: from the standard spectrum into Z (`a`), ready for the complex FFT. Z[0]
 // takes bins 0 and N/2.
-OVL_AVX2_CLONES void splitFromSpectrum (const float* re, const float* im, size_t n, const double* cosines,
+template <typename V>
+OVL_LANE_INLINE void splitFromSpectrum (const float* re, const float* im, size_t n, const double* cosines,
                                         const uint32_t* bitReversed, double* a, size_t begin, size_t end)
 {
     const size_t half = n / 2, quarter = n / 4;
@@ -531,10 +568,36 @@ OVL_AVX2_CLONES void splitFromSpectrum (const float* re, const float* im, size_t
         begin = 1;
     }
     size_t k = begin;
-    for (; k + binLanes <= end; k += binLanes)
-        splitFromBins<BinLanes> (re, im, k, n, cosines, bitReversed, a);
+    for (; k + lanesOf<V> <= end; k += lanesOf<V>)
+        splitFromBins<V> (re, im, k, n, cosines, bitReversed, a);
     for (; k < end; ++k)
         splitFromBins<double> (re, im, k, n, cosines, bitReversed, a);
+}
+
+// Their kernels: eight pairs per vector in an AVX-512 form of their own, four in clones
+// for every processor.
+OVL_WIDE_TARGET void splitIntoSpectrumOnEights (const double* a, size_t n, const double* cosines, float* re, float* im,
+                                                size_t begin, size_t end)
+{
+    splitIntoSpectrum<BinLanes<8>> (a, n, cosines, re, im, begin, end);
+}
+
+OVL_AVX2_CLONES void splitIntoSpectrumOnFours (const double* a, size_t n, const double* cosines, float* re, float* im,
+                                               size_t begin, size_t end)
+{
+    splitIntoSpectrum<BinLanes<4>> (a, n, cosines, re, im, begin, end);
+}
+
+OVL_WIDE_TARGET void splitFromSpectrumOnEights (const float* re, const float* im, size_t n, const double* cosines,
+                                                const uint32_t* bitReversed, double* a, size_t begin, size_t end)
+{
+    splitFromSpectrum<BinLanes<8>> (re, im, n, cosines, bitReversed, a, begin, end);
+}
+
+OVL_AVX2_CLONES void splitFromSpectrumOnFours (const float* re, const float* im, size_t n, const double* cosines,
+                                               const uint32_t* bitReversed, double* a, size_t begin, size_t end)
+{
+    splitFromSpectrum<BinLanes<4>> (re, im, n, cosines, bitReversed, a, begin, end);
 }
 
 // Reversal of the bits of each index below `count` (a power of two).
@@ -774,7 +837,10 @@ void OouraFFT::fftPart (size_t index, const float* data, float* re, float* im)
     else
     {
         const Range pairs = chunkOf (std::max<size_t> (size / 4, 1), 1, part.chunk, part.chunks);
-        splitIntoSpectrum (buffer.data(), size, cosines.data(), re, im, pairs.begin, pairs.end);
+        if (simd::hasWideVectors())
+            splitIntoSpectrumOnEights (buffer.data(), size, cosines.data(), re, im, pairs.begin, pairs.end);
+        else
+            splitIntoSpectrumOnFours (buffer.data(), size, cosines.data(), re, im, pairs.begin, pairs.end);
     }
 }
 
@@ -786,7 +852,10 @@ void OouraFFT::ifftPart (size_t index, float* data, const float* re, const float
     if (part.stage == 0)
     {
         const Range pairs = chunkOf (std::max<size_t> (size / 4, 1), 1, part.chunk, part.chunks);
-        splitFromSpectrum (re, im, size, cosines.data(), bitReversed.data(), buffer.data(), pairs.begin, pairs.end);
+        if (simd::hasWideVectors())
+            splitFromSpectrumOnEights (re, im, size, cosines.data(), bitReversed.data(), buffer.data(), pairs.begin, pairs.end);
+        else
+            splitFromSpectrumOnFours (re, im, size, cosines.data(), bitReversed.data(), buffer.data(), pairs.begin, pairs.end);
     }
     else if (part.stage <= passes.size())
         runPass<true> (passes[part.stage - 1], part.chunk, part.chunks);
