@@ -14,7 +14,6 @@ bool TapeLoops::prepare (double processingRate, int factor, int channels, const 
     numChannels = channels;
     recordFilters = filters;
     saturation = &table;
-    wideVectors = simd::hasWideVectors();
     wowLength = (int) (wowSeconds * processingRate);
     return loops.realloc (numHeads * numChannels, (int) (tapeLoopSeconds * processingRate))
         && wow.realloc (numChannels, wowLength + 1);
@@ -138,7 +137,7 @@ void TapeLoops::process (const PhaseValues& record, PhaseValues& echo, const Fra
 {
     // Stereo's six lanes fit one eight-lane vector where the processor has them.
     if constexpr (Channels == 2)
-        if (wideVectors)
+        if (simd::hasWideVectors())
             return processStereoWide (record, echo, frame, modulation);
     processLanes<Channels> (record, echo, frame, modulation);
 }

@@ -37,7 +37,6 @@ private:
     template <int Channels>
     void processLanes (const PhaseValues& record, PhaseValues& echo, const Frame& frame, const Modulation::PerPhase& modulation) noexcept;
     void processStereoWide (const PhaseValues& record, PhaseValues& echo, const Frame& frame, const Modulation::PerPhase& modulation) noexcept;
-    bool wideVectors = false;
 
     int oversampling = 0;
     int numChannels = 0;

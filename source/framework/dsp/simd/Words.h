@@ -14,14 +14,13 @@ namespace OVL::DSP::simd
 {
 #if defined(__GNUC__)
 using Words = std::uint32_t __attribute__ ((vector_size (8 * sizeof (std::uint32_t))));
-// The same number of doubles, for the words converted.
-using WordDoubles = double __attribute__ ((vector_size (8 * sizeof (double))));
 inline constexpr int wordWidth = 8;
 #else
 using Words = std::uint32_t;
-using WordDoubles = double;
 inline constexpr int wordWidth = 1;
 #endif
+// The same number of doubles, for the words converted.
+using WordDoubles = LanesOf<wordWidth>;
 
 // Words first .. first + wordWidth - 1 of an array, and back.
 OVL_LANE_INLINE Words loadWords (const std::uint32_t* words) noexcept
