@@ -117,6 +117,15 @@ public:
         auto row = newest - at.whole;
         row = row < 1 ? row + length : row;
         const auto rowOf = [&row] (int k) { return simd::lane (row, k - k % LanesPerDelay); };
+        if constexpr (LanesPerDelay == 2 && simd::lanesOf<V> >= 2 && std::is_same_v<Stored, float>)
+        {
+            // Each pair's two floats in one load.
+            const auto pairAt = [&] (int rowBefore) {
+                return [&, rowBefore] (int p) { return samplePair (rowOf (2 * p) - rowBefore, firstLane + 2 * p, lanes); };
+            };
+            const V a = simd::fromPieces<V, 2> (pairAt (0)), b = simd::fromPieces<V, 2> (pairAt (1));
+            return a + (b - a) * at.fraction;
+        }
         const V a = simd::make<V> ([&] (int k) { return sample (rowOf (k), firstLane + k, lanes); });
         const V b = simd::make<V> ([&] (int k) { return sample (rowOf (k) - 1, firstLane + k, lanes); });
         return a + (b - a) * at.fraction;
@@ -165,6 +174,14 @@ private:
     double sample (int row, int lane, int lanes) const noexcept
     {
         return lane < lanes ? (double) storage.data()[(std::size_t) row * (std::size_t) lanes + (std::size_t) lane] : 0.0;
+    }
+
+    // The samples of a lane and the next in a row, side by side; 0 past the last lane.
+    OVL_LANE_INLINE auto samplePair (int row, int lane, int lanes) const noexcept
+    {
+        if (lane + 1 < lanes)
+            return simd::floatPair (storage.data() + (std::size_t) row * (std::size_t) lanes + (std::size_t) lane);
+        return simd::make<simd::LanesOf<2>> ([&] (int k) { return sample (row, lane + k, lanes); });
     }
 };
 

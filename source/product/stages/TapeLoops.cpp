@@ -80,10 +80,15 @@ OVL_LANE_INLINE void TapeLoops::run (const PhaseValues& record, PhaseValues& ech
         {
             // Record: the loop's feedback plus the record signal, saturated onto the tape
             // through the record head's band limits.
-            // Lanes past the last take the last lane's channel and are masked to 0 (a
-            // mask, not zeros in the vector's make, which compiles to a vmovq valgrind
-            // cannot run).
-            const V channelSignal = simd::make<V> ([&, first = width * g] (int k) { return recordSignal[(size_t) (std::min (first + k, lanes - 1) % channels)]; });
+            // Lanes past the last are masked to 0 (a mask, not zeros in the vector's make,
+            // which compiles to a vmovq valgrind cannot run). Stereo's lanes alternate
+            // between the channels from an even lane on; other counts give lanes past the
+            // last the last lane's channel.
+            V channelSignal;
+            if constexpr (Channels == 2 && simd::lanesOf<V> % 2 == 0)
+                channelSignal = simd::repeat<V, 2> (recordSignal.data());
+            else
+                channelSignal = simd::make<V> ([&, first = width * g] (int k) { return recordSignal[(size_t) (std::min (first + k, lanes - 1) % channels)]; });
             const V signal = isLive[g] != 0.0 ? channelSignal : 0.0;
             V r = saturation->saturate (feedbackLanes[g] + signal, headroom);
             r = DSP::processFirstOrder (recordLow, lowState[g], r);

@@ -144,6 +144,64 @@ OVL_LANE_INLINE auto gather (const double* table, I i) noexcept
         return make<LanesOf<(int) (sizeof (I) / sizeof (int))>> ([&] (int k) { return table[i[k]]; });
 }
 
+// Values built from narrower ones with one load and a few shuffles, where building lane by
+// lane would load and insert every lane.
+#if defined(__GNUC__)
+// The lanes of a, then those of b.
+template <int N, std::size_t... k>
+OVL_LANE_INLINE LanesOf<2 * N> concatenate (LanesOf<N> a, LanesOf<N> b, std::index_sequence<k...>) noexcept
+{
+    return __builtin_shufflevector (a, b, (int) k...);
+}
+
+// A V whose lanes N p .. N p + N - 1 are piece (p), a LanesOf<N>.
+template <typename V, int N, typename Piece>
+OVL_LANE_INLINE V fromPieces (Piece piece, int first = 0) noexcept
+{
+    if constexpr (lanesOf<V> == N)
+        return piece (first);
+    else
+    {
+        using Half = LanesOf<lanesOf<V> / 2>;
+        constexpr int halfPieces = lanesOf<V> / 2 / N;
+        return concatenate<lanesOf<V> / 2> (fromPieces<Half, N> (piece, first), fromPieces<Half, N> (piece, first + halfPieces),
+                                            std::make_index_sequence<(std::size_t) lanesOf<V>> {});
+    }
+}
+
+// Two neighbouring floats as two lanes of doubles: one 8-byte load and one conversion.
+OVL_LANE_INLINE LanesOf<2> floatPair (const float* x) noexcept
+{
+    typedef float Floats __attribute__ ((vector_size (4 * sizeof (float))));
+    double bits;
+    std::memcpy (&bits, x, sizeof bits);
+    const auto doubles = __builtin_convertvector ((Floats) LanesOf<2> { bits, 0.0 }, LanesOf<4>);
+    return __builtin_shufflevector (doubles, doubles, 0, 1);
+}
+#else
+// Every value is one lane: a piece is the value itself.
+template <typename V, int N, typename Piece>
+OVL_LANE_INLINE V fromPieces (Piece piece, int first = 0) noexcept
+{
+    return piece (first);
+}
+
+OVL_LANE_INLINE double floatPair (const float* x) noexcept { return (double) x[0]; }
+#endif
+
+// values[0 .. N - 1] repeated across a V: lane k is values[k % N] (N divides lanesOf<V>).
+template <typename V, int N>
+OVL_LANE_INLINE V repeat (const double* values) noexcept
+{
+    if constexpr (lanesOf<V> < N)
+        return values[0];
+    else
+    {
+        const auto piece = load<LanesOf<N>> (values);
+        return fromPieces<V, N> ([piece] (int) { return piece; });
+    }
+}
+
 // Whether any lane of a comparison's result is true.
 template <typename M>
 OVL_LANE_INLINE bool any (M mask) noexcept
