@@ -5,6 +5,8 @@
 
 #include <juce_core/juce_core.h>
 
+#include <type_traits>
+
 namespace OVL::KT650Stages
 {
 using namespace KT650Tables;
@@ -45,8 +47,9 @@ template <int Channels>
 OVL_AVX2_CLONES void InputStage::process (const PhaseValues& input, PhaseValues& dry, PhaseValues& record, const Frame& frame,
                                           const Modulation::PerPhase& modulation, Dropouts& dropouts) noexcept
 {
-    using V = simd::Lanes;
-    constexpr int width = simd::width;
+    // Stereo in two lanes: four would gather saturation table entries for two empty ones.
+    using V = std::conditional_t<Channels == 2, simd::LanesOf<2>, simd::Lanes>;
+    constexpr int width = simd::lanesOf<V>;
     const int channels = channelCount<Channels> (numChannels);
     const int groups = (channels + width - 1) / width;
     // Read once: as far as the compiler knows, the stores below could change them.
@@ -61,7 +64,8 @@ OVL_AVX2_CLONES void InputStage::process (const PhaseValues& input, PhaseValues&
             dropouts.step (ch, modulation[(size_t) phase].dropoutLevel, noiseStream);
         }
 
-    V lowPassState[maxChannels / width], highPassState[maxChannels / width], hiss[maxChannels / width];
+    constexpr auto maxGroups = (std::size_t) (maxChannels / width);
+    V lowPassState[maxGroups], highPassState[maxGroups], hiss[maxGroups];
     for (int g = 0; g < groups; ++g)
     {
         lowPassState[g] = simd::load<V> (preampLowPassState.data() + width * g);

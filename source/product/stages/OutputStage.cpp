@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <type_traits>
 
 namespace OVL::KT650Stages
 {
@@ -51,15 +52,30 @@ void OutputStage::reset() noexcept
 template <int Channels>
 OVL_AVX2_CLONES void OutputStage::mix (const PhaseValues& dry, const PhaseValues& echo, PhaseValues& out, const Frame& frame) noexcept
 {
+    // The channels side by side: stereo in two lanes, other counts in groups of four.
+    namespace simd = DSP::simd;
+    using V = std::conditional_t<Channels == 2, simd::LanesOf<2>, simd::Lanes>;
+    constexpr int width = simd::lanesOf<V>;
     const int channels = channelCount<Channels> (numChannels);
+    const int groups = (channels + width - 1) / width;
+    const int phases = oversampling;
     const auto bass = frame.bassShelf, treble = frame.trebleShelf;
-    for (int phase = 0; phase < oversampling; ++phase)
-        for (int ch = 0; ch < channels; ++ch)
+    const double dryGain = frame.dryGain, echoVolume = frame.echoVolume;
+    for (int g = 0; g < groups; ++g)
+    {
+        const int first = width * g;
+        V bassState = simd::load<V> (bassShelfState.data() + first), trebleState = simd::load<V> (trebleShelfState.data() + first);
+        for (int phase = 0; phase < phases; ++phase)
         {
-            const double toned = DSP::processFirstOrder (treble, trebleShelfState[(size_t) ch],
-                                                         DSP::processFirstOrder (bass, bassShelfState[(size_t) ch], echo[(size_t) phase][(size_t) ch]));
-            out[(size_t) phase][(size_t) ch] = dry[(size_t) phase][(size_t) ch] * frame.dryGain + toned * frame.echoVolume;
+            // Lanes past the last channel compute from zeros and are never read.
+            const V echoIn = simd::loadUpTo<V> (echo[(size_t) phase].data(), first, channels);
+            const V dryIn = simd::loadUpTo<V> (dry[(size_t) phase].data(), first, channels);
+            const V toned = DSP::processFirstOrder (treble, trebleState, DSP::processFirstOrder (bass, bassState, echoIn));
+            simd::store (out[(size_t) phase].data() + first, dryIn * dryGain + toned * echoVolume);
         }
+        simd::store (bassShelfState.data() + first, bassState);
+        simd::store (trebleShelfState.data() + first, trebleState);
+    }
 }
 
 template void OutputStage::mix<0> (const PhaseValues&, const PhaseValues&, PhaseValues&, const Frame&) noexcept;
