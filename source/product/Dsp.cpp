@@ -132,16 +132,12 @@ void KT650Dsp::renderBaseSample (int index)
     double decimated[maxChannels];
     oversampler.decimate (mixed, channels, decimated);
 
-    // The meter follows the loudest channel, a later channel winning a tie.
-    double meterReading = 0.0;
+    double reverbOut[maxChannels], out[maxChannels];
     for (int ch = 0; ch < channels; ++ch)
-    {
-        double out;
-        const double reading = outputStage.finish (ch, decimated[ch], (double) reverb.output (ch, index), delayedInput[ch], frame, out);
-        if (std::abs (reading) >= std::abs (meterReading))
-            meterReading = reading;
-        inputCopy[(size_t) ch][(size_t) index] = out;
-    }
+        reverbOut[ch] = (double) reverb.output (ch, index);
+    const double meterReading = outputStage.finish<Channels> (decimated, reverbOut, delayedInput, frame, out);
+    for (int ch = 0; ch < channels; ++ch)
+        inputCopy[(size_t) ch][(size_t) index] = out[ch];
     outputStage.stepMeter (meterReading);
 }
 

@@ -82,19 +82,45 @@ template void OutputStage::mix<0> (const PhaseValues&, const PhaseValues&, Phase
 template void OutputStage::mix<1> (const PhaseValues&, const PhaseValues&, PhaseValues&, const Frame&) noexcept;
 template void OutputStage::mix<2> (const PhaseValues&, const PhaseValues&, PhaseValues&, const Frame&) noexcept;
 
-double OutputStage::finish (int channel, double decimated, double reverb, double delayedInput, const Frame& frame, double& out) noexcept
+template <int Channels>
+OVL_AVX2_CLONES double OutputStage::finish (const double* decimated, const double* reverb, const double* delayedInput, const Frame& frame,
+                                            double* out) noexcept
 {
-    double v = decimated + reverb * frame.reverbReturnGain;
-    v = v / frame.outputReciprocalGain * frame.outputOn;
+    namespace simd = DSP::simd;
+    using V = std::conditional_t<Channels == 2, simd::LanesOf<2>, simd::Lanes>;
+    constexpr int width = simd::lanesOf<V>;
+    const int channels = channelCount<Channels> (numChannels);
+    const double reverbGain = frame.reverbReturnGain, reciprocalGain = frame.outputReciprocalGain, on = frame.outputOn,
+                 powerGain = frame.powerGain;
+    double reading = 0.0;
+    for (int first = 0; first < channels; first += width)
+    {
+        // Lanes past the last channel compute from zeros and are never read.
+        const auto in = [&] (const double* values) { return simd::loadUpTo<V> (values, first, channels); };
+        V v = (in (decimated) + in (reverb) * reverbGain) / reciprocalGain * on;
+        v = v < shaperLower ? simd::broadcast<V> (shaperLower) : (shaperUpper < v ? simd::broadcast<V> (shaperUpper) : v);
+        const V v2 = v * v;
+        const V shaped = shaper[0] + shaper[1] * v + shaper[2] * v2 + shaper[3] * (v2 * v);
+        V state = simd::load<V> (dcBlockerState.data() + first);
+        const V q = DSP::processFirstOrder (dcBlocker, state, shaped);
+        simd::store (dcBlockerState.data() + first, state);
 
-    v = std::clamp (v, shaperLower, shaperUpper);
-    const double v2 = v * v;
-    const double shaped = shaper[0] + shaper[1] * v + shaper[2] * v2 + shaper[3] * (v2 * v);
-    const double q = DSP::processFirstOrder (dcBlocker, dcBlockerState[(size_t) channel], shaped);
-
-    out = delayedInput + (q - delayedInput) * frame.powerGain;
-    return q * meterScale;
+        const V dry = in (delayedInput);
+        const V result = dry + (q - dry) * powerGain, meter = q * meterScale;
+        // The meter follows the loudest channel, a later channel winning a tie.
+        for (int k = 0; k < width && first + k < channels; ++k)
+        {
+            out[first + k] = simd::lane (result, k);
+            if (std::abs (simd::lane (meter, k)) >= std::abs (reading))
+                reading = simd::lane (meter, k);
+        }
+    }
+    return reading;
 }
+
+template double OutputStage::finish<0> (const double*, const double*, const double*, const Frame&, double*) noexcept;
+template double OutputStage::finish<1> (const double*, const double*, const double*, const Frame&, double*) noexcept;
+template double OutputStage::finish<2> (const double*, const double*, const double*, const Frame&, double*) noexcept;
 
 void OutputStage::stepMeter (double reading) noexcept
 {

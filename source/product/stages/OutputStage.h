@@ -29,10 +29,12 @@ public:
     template <int Channels>
     void mix (const PhaseValues& dry, const PhaseValues& echo, PhaseValues& out, const Frame& frame) noexcept;
 
-    // One base sample of a channel: the decimated mix plus the reverb's output, through
-    // the output stage, cross-faded with the delayed input by the power switch. Returns
-    // what the meter reads of the channel.
-    double finish (int channel, double decimated, double reverb, double delayedInput, const Frame& frame, double& out) noexcept;
+    // One base sample of every channel: the decimated mix plus the reverb's output, through
+    // the output stage, cross-faded with the delayed input by the power switch, into out.
+    // Returns what the meter reads: the loudest channel's value, a later channel winning
+    // a tie.
+    template <int Channels>
+    double finish (const double* decimated, const double* reverb, const double* delayedInput, const Frame& frame, double* out) noexcept;
 
     // The meter's ballistics, once per base sample, from the loudest channel's reading.
     void stepMeter (double reading) noexcept;
