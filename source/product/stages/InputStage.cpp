@@ -5,7 +5,6 @@
 
 #include <juce_core/juce_core.h>
 
-#include <type_traits>
 
 namespace OVL::KT650Stages
 {
@@ -48,7 +47,7 @@ OVL_AVX2_CLONES void InputStage::process (const PhaseValues& input, PhaseValues&
                                           const Modulation::PerPhase& modulation, Dropouts& dropouts) noexcept
 {
     // Stereo in two lanes: four would gather saturation table entries for two empty ones.
-    using V = std::conditional_t<Channels == 2, simd::LanesOf<2>, simd::Lanes>;
+    using V = ChannelLanes<Channels>;
     constexpr int width = simd::lanesOf<V>;
     const int channels = channelCount<Channels> (numChannels);
     const int groups = (channels + width - 1) / width;

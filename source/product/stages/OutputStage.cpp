@@ -8,7 +8,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <type_traits>
 
 namespace OVL::KT650Stages
 {
@@ -52,9 +51,8 @@ void OutputStage::reset() noexcept
 template <int Channels>
 OVL_AVX2_CLONES void OutputStage::mix (const PhaseValues& dry, const PhaseValues& echo, PhaseValues& out, const Frame& frame) noexcept
 {
-    // The channels side by side: stereo in two lanes, other counts in groups of four.
     namespace simd = DSP::simd;
-    using V = std::conditional_t<Channels == 2, simd::LanesOf<2>, simd::Lanes>;
+    using V = ChannelLanes<Channels>;
     constexpr int width = simd::lanesOf<V>;
     const int channels = channelCount<Channels> (numChannels);
     const int groups = (channels + width - 1) / width;
@@ -87,7 +85,7 @@ OVL_AVX2_CLONES double OutputStage::finish (const double* decimated, const doubl
                                             double* out) noexcept
 {
     namespace simd = DSP::simd;
-    using V = std::conditional_t<Channels == 2, simd::LanesOf<2>, simd::Lanes>;
+    using V = ChannelLanes<Channels>;
     constexpr int width = simd::lanesOf<V>;
     const int channels = channelCount<Channels> (numChannels);
     const double reverbGain = frame.reverbReturnGain, reciprocalGain = frame.outputReciprocalGain, on = frame.outputOn,

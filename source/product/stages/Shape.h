@@ -1,6 +1,9 @@
 #pragma once
 
+#include "framework/dsp/simd/Lanes.h"
+
 #include <array>
+#include <type_traits>
 
 // The engine's dimensions, shared by its stages.
 namespace OVL::KT650Stages
@@ -8,7 +11,7 @@ namespace OVL::KT650Stages
 inline constexpr int maxChannels = 8;
 inline constexpr int numHeads = 3;
 inline constexpr int maxOversampling = 4;
-// The tape machine runs in lanes, one per channel and head: lane = channel * 3 + head.
+// The tape machine runs in lanes, one per head and channel: lane = head * channels + channel.
 inline constexpr int maxLanes = maxChannels * numHeads;
 
 // One base sample's values of a stage: per oversampled sample (phase), per channel.
@@ -21,5 +24,10 @@ constexpr int channelCount (int runtime) noexcept
 {
     return Channels > 0 ? Channels : runtime;
 }
+
+// The lane type of a stage that runs its channels side by side: stereo in two lanes,
+// other counts in groups of four.
+template <int Channels>
+using ChannelLanes = std::conditional_t<Channels == 2, DSP::simd::LanesOf<2>, DSP::simd::Lanes>;
 
 } // namespace OVL::KT650Stages
