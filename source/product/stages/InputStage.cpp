@@ -5,7 +5,6 @@
 
 #include <juce_core/juce_core.h>
 
-
 namespace OVL::KT650Stages
 {
 using namespace KT650Tables;

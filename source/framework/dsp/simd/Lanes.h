@@ -179,7 +179,7 @@ OVL_LANE_INLINE LanesOf<2> floatPair (const float* x) noexcept
     return __builtin_shufflevector (doubles, doubles, 0, 1);
 }
 #else
-// Every value is one lane: a piece is the value itself.
+// Every value is one lane: a piece is the value itself, and a pair its first lane.
 template <typename V, int N, typename Piece>
 OVL_LANE_INLINE V fromPieces (Piece piece, int first = 0) noexcept
 {
