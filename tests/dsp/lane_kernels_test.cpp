@@ -6,6 +6,7 @@
 #include "framework/dsp/Saturation.h"
 #include "framework/dsp/SinCos.h"
 #include "framework/dsp/simd/Lanes.h"
+#include "framework/dsp/simd/TargetClones.h"
 
 #include <gtest/gtest.h>
 
@@ -51,6 +52,33 @@ TYPED_TEST (LaneKernels, SaturationMatchesValueByValue)
             for (int lane = 0; lane < width; ++lane)
                 ASSERT_EQ (simd::lane (out, lane), table.saturate (u[k + (size_t) lane], headroom)) << "u " << u[k + (size_t) lane];
         }
+    }
+}
+
+namespace
+{
+// The AVX-512 form's table reads, in code compiled for AVX-512 as the engine's wide forms are.
+OVL_WIDE_TARGET void saturateByGatherInstruction (const OVL::DSP::SaturationTable& table, const std::vector<double>& u, double headroom,
+                                                  std::vector<double>& out)
+{
+    for (size_t k = 0; k < u.size(); k += simd::wideWidth)
+        simd::store (out.data() + k, table.saturate (simd::load<simd::WideLanes> (u.data() + k), headroom, simd::WideTableReads {}));
+}
+} // namespace
+
+TEST (LaneKernels, SaturationByTheGatherInstructionMatchesValueByValue)
+{
+    if (! simd::hasWideVectors())
+        GTEST_SKIP() << "the processor has no AVX-512";
+    OVL::DSP::SaturationTable table;
+    table.fill();
+    for (const double headroom : { 0.36, 0.5, 0.04 })
+    {
+        const auto u = testValues (16.0 * headroom);
+        std::vector<double> out (u.size());
+        saturateByGatherInstruction (table, u, headroom, out);
+        for (size_t k = 0; k < u.size(); ++k)
+            ASSERT_EQ (out[k], table.saturate (u[k], headroom)) << "u " << u[k];
     }
 }
 

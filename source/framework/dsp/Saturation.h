@@ -30,11 +30,12 @@ public:
     // S_H(u) ~ 3.077 * H * erf(u / H): odd, slope 3.077 * 2 / sqrt(pi) at rest, settling
     // at +-3.077 * H, for one value or a simd::Lanes of values with one headroom (> 0).
     // u / H is taken as u times 1 / H, computed once (and exact for H = 0.5).
-    // Branch-free, so the arithmetic runs lane by lane; only the table reads go one by
-    // one. The table position is lookup()'s: |u| / H is never negative, and the minimum
-    // picks the last position exactly when the scaled value exceeds 1.
-    template <typename V>
-    OVL_LANE_INLINE V saturate (V u, double headroom) const noexcept
+    // Branch-free, so the arithmetic runs lane by lane; the table reads go through `read`
+    // (simd::TableReads, or simd::WideTableReads in AVX-512 code). The table position is
+    // lookup()'s: |u| / H is never negative, and the minimum picks the last position
+    // exactly when the scaled value exceeds 1.
+    template <typename V, typename Reads = simd::TableReads>
+    OVL_LANE_INLINE V saturate (V u, double headroom, Reads read = {}) const noexcept
     {
         const double limit = 16.0 * headroom;
         const double inverse = 1.0 / headroom;
@@ -46,7 +47,7 @@ public:
         const V scaled = double (size - 1) * (magnitude * inverse * inverseRange);
         const V pos = last < scaled ? last : scaled;
         const auto i = simd::truncate (pos);
-        const V a = simd::gather (values.data(), i), d = simd::gather (steps.data(), i);
+        const V a = read (values.data(), i), d = read (steps.data(), i);
         return gain * clamped * (a + d * (pos - simd::toDouble (i)));
     }
 

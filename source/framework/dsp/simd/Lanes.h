@@ -144,6 +144,39 @@ OVL_LANE_INLINE auto gather (const double* table, I i) noexcept
         return make<LanesOf<(int) (sizeof (I) / sizeof (int))>> ([&] (int k) { return table[i[k]]; });
 }
 
+// The ways a kernel that takes one as a parameter reads a table at its lanes' indices:
+// TableReads anywhere; WideTableReads on simd::WideLanes in AVX-512 code only
+// (OVL_WIDE_TARGET), where the processor's gather instruction replaces eight index
+// extractions and eight inserting loads. GCC offers its builtin for that instruction only
+// to functions compiled for AVX-512 as a whole, not to helpers inlined into them, hence the
+// instruction itself; outside AVX-512 code it does not compile.
+struct TableReads
+{
+    template <typename I>
+    OVL_LANE_INLINE auto operator() (const double* table, I i) const noexcept
+    {
+        return gather (table, i);
+    }
+};
+#if defined(__x86_64__) && defined(__GNUC__)
+struct WideTableReads
+{
+    OVL_LANE_INLINE WideLanes operator() (const double* table, IndicesOf<wideWidth> i) const noexcept
+    {
+        WideLanes values;
+        asm ("kxnorb %%k1, %%k1, %%k1\n\t"
+             "vxorpd %0, %0, %0\n\t"
+             "vgatherdpd (%1, %2, 8), %0%{%%k1%}"
+             : "=&v"(values)
+             : "r"(table), "v"(i), "m"(*(const double (*)[]) table)
+             : "k1");
+        return values;
+    }
+};
+#else
+using WideTableReads = TableReads;
+#endif
+
 // Values built from narrower ones with one load and a few shuffles, where building lane by
 // lane would load and insert every lane.
 #if defined(__GNUC__)
