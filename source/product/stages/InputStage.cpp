@@ -41,9 +41,9 @@ void InputStage::reset() noexcept
     hissState.fill (0.0);
 }
 
-template <int Channels>
-OVL_AVX2_CLONES void InputStage::process (const PhaseValues& input, PhaseValues& dry, PhaseValues& record, const Frame& frame,
-                                          const Modulation::PerPhase& modulation, Dropouts& dropouts) noexcept
+template <int Channels, typename Batch, typename TableReads>
+OVL_LANE_INLINE void InputStage::run (const PhaseValues& input, PhaseValues& dry, PhaseValues& record, const Frame& frame,
+                                      const Modulation::PerPhase& modulation, Dropouts& dropouts) noexcept
 {
     // Stereo in two lanes: four would gather saturation table entries for two empty ones.
     using V = ChannelLanes<Channels>;
@@ -62,6 +62,21 @@ OVL_AVX2_CLONES void InputStage::process (const PhaseValues& input, PhaseValues&
             dropouts.step (ch, modulation[(size_t) phase].dropoutLevel, noiseStream);
         }
 
+    // The preamp's saturation does not depend on the filters after it, so every phase's
+    // comes first, in vectors of type Batch: groups of `width` lanes phase after phase, or
+    // in the AVX-512 form stereo's four phases side by side. saturated[] holds them as the
+    // filters read them: phase after phase, group after group.
+    constexpr int piecesPerBatch = simd::lanesOf<Batch> / width;
+    const int pieces = phases * groups;
+    alignas (64) double saturated[(size_t) (maxOversampling * maxChannels)];
+    for (int first = 0; first < pieces; first += piecesPerBatch)
+    {
+        const Batch in = simd::fromPieces<Batch, width> (
+            [&] (int piece) { return piece < pieces ? simd::loadUpTo<V> (input[(size_t) (piece / groups)].data(), width * (piece % groups), channels) : V {}; },
+            first);
+        simd::store (saturated + width * first, table.saturate (preampDrive * (in * inputGain), preampHeadroom, TableReads {}));
+    }
+
     constexpr auto maxGroups = (std::size_t) (maxChannels / width);
     V lowPassState[maxGroups], highPassState[maxGroups], hiss[maxGroups];
     for (int g = 0; g < groups; ++g)
@@ -78,8 +93,8 @@ OVL_AVX2_CLONES void InputStage::process (const PhaseValues& input, PhaseValues&
 
             // Dry path: clean, or through the preamp model.
             const V a = in * inputGain;
-            const V saturated = table.saturate (preampDrive * a, preampHeadroom);
-            const V preamp = DSP::processFirstOrder (highPass, highPassState[g], DSP::processFirstOrder (lowPass, lowPassState[g], saturated));
+            const V preamp = DSP::processFirstOrder (highPass, highPassState[g],
+                                                     DSP::processFirstOrder (lowPass, lowPassState[g], simd::load<V> (saturated + width * (phase * groups + g))));
             const V dryOut = a + (preamp - a) * dryPreampMix;
 
             // Hiss and hum, recorded with the input.
@@ -96,6 +111,29 @@ OVL_AVX2_CLONES void InputStage::process (const PhaseValues& input, PhaseValues&
         simd::store (preampHighPassState.data() + width * g, highPassState[g]);
         simd::store (hissState.data() + width * g, hiss[g]);
     }
+}
+
+template <int Channels>
+void InputStage::process (const PhaseValues& input, PhaseValues& dry, PhaseValues& record, const Frame& frame,
+                          const Modulation::PerPhase& modulation, Dropouts& dropouts) noexcept
+{
+    if constexpr (Channels == 2)
+        if (simd::hasWideVectors())
+            return processStereoWide (input, dry, record, frame, modulation, dropouts);
+    processLanes<Channels> (input, dry, record, frame, modulation, dropouts);
+}
+
+template <int Channels>
+OVL_AVX2_CLONES void InputStage::processLanes (const PhaseValues& input, PhaseValues& dry, PhaseValues& record, const Frame& frame,
+                                               const Modulation::PerPhase& modulation, Dropouts& dropouts) noexcept
+{
+    run<Channels, ChannelLanes<Channels>, simd::TableReads> (input, dry, record, frame, modulation, dropouts);
+}
+
+OVL_WIDE_TARGET void InputStage::processStereoWide (const PhaseValues& input, PhaseValues& dry, PhaseValues& record, const Frame& frame,
+                                                    const Modulation::PerPhase& modulation, Dropouts& dropouts) noexcept
+{
+    run<2, simd::WideLanes, simd::WideTableReads> (input, dry, record, frame, modulation, dropouts);
 }
 
 // The channel counts the engine renders with.

@@ -45,6 +45,19 @@ public:
                   const Modulation::PerPhase& modulation, Dropouts& dropouts) noexcept;
 
 private:
+    // The kernel, with the vector type its saturation runs on and its way of reading
+    // tables (simd::TableReads or simd::WideTableReads), and its forms: the generic clones
+    // for any channel count, and stereo with the saturation of all phases in one
+    // eight-lane vector where the processor has them.
+    template <int Channels, typename Batch, typename TableReads>
+    void run (const PhaseValues& input, PhaseValues& dry, PhaseValues& record, const Frame& frame,
+              const Modulation::PerPhase& modulation, Dropouts& dropouts) noexcept;
+    template <int Channels>
+    void processLanes (const PhaseValues& input, PhaseValues& dry, PhaseValues& record, const Frame& frame,
+                       const Modulation::PerPhase& modulation, Dropouts& dropouts) noexcept;
+    void processStereoWide (const PhaseValues& input, PhaseValues& dry, PhaseValues& record, const Frame& frame,
+                            const Modulation::PerPhase& modulation, Dropouts& dropouts) noexcept;
+
     int oversampling = 0;
     int numChannels = 0;
     const DSP::SaturationTable* saturation = nullptr;
