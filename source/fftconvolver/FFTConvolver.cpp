@@ -114,15 +114,6 @@ void FFTConvolver::process (const float* input, float* output, size_t len)
     }
 }
 
-void FFTConvolver::processBlockSpectrum (const SplitComplex& spectrum, float* output)
-{
-    inputSpectra[currentIndex]->copyFrom (spectrum);
-    accumulateAllOlder();
-    inverseTransform();
-    Sum (output, transformBuffer.data(), overlap.data(), blockSize);
-    finishBlock();
-}
-
 // The steps of a whole block: the block into the transform buffer and the accumulator
 // cleared; the forward transform's parts; the products of every segment (the older
 // blocks' first, the newest block's last, as process sums them), each cut into ranges

@@ -52,15 +52,6 @@ public:
     size_t getBlockSize() const { return blockSize; }
     size_t getSegmentCount() const { return segmentCount; }
 
-    // The spectrum of the input block that process completed last (its B samples
-    // zero-padded to S), while no later block has begun.
-    const SplitComplex& getLastBlockSpectrum() const { return *inputSpectra[(currentIndex + 1) % segmentCount]; }
-
-    // Convolves one whole block of B samples given as its spectrum, as getLastBlockSpectrum
-    // of a convolver of the same block size returns it, into B output samples: process
-    // on those samples without their transform. Only at a block boundary.
-    void processBlockSpectrum (const SplitComplex& spectrum, float* output);
-
 private:
     // B samples, zero-padded to S, transformed into the newest input spectrum.
     void transformNewest (const float* samples);

@@ -6,6 +6,13 @@
 
 namespace fftconvolver
 {
+namespace
+{
+// The first tail's blocks per tail block at the smallest head blocks: coarser blocks cost
+// fewer multiply-accumulates but larger transforms, and one call in Bf carries a block.
+constexpr size_t firstTailBlocksPerTailBlock = 8;
+} // namespace
+
 TwoStageFFTConvolver::TwoStageFFTConvolver() = default;
 
 TwoStageFFTConvolver::~TwoStageFFTConvolver() = default;
@@ -51,7 +58,7 @@ bool TwoStageFFTConvolver::init (size_t headBlock, size_t tailBlock, const float
 
     if (irLen > tail)
     {
-        firstTailConvolver.init (head, ir + tail, std::min (irLen - tail, tail));
+        firstTailConvolver.init (std::max (head, tail / firstTailBlocksPerTailBlock), ir + tail, std::min (irLen - tail, tail));
         firstTailOutput.resize (tail);
         firstTailPrecalculated.resize (tail);
     }
@@ -77,8 +84,9 @@ void TwoStageFFTConvolver::process (const float* input, float* output, size_t le
         return;
     }
 
-    // Chunks never cross a head block boundary, so the first tail sees whole head
-    // blocks and the head is called exactly as it would be with the whole length.
+    // Chunks never cross a head block boundary, so the head is called exactly as it would
+    // be with the whole length, and the first tail's blocks (whole head blocks) complete
+    // at a chunk's end.
     size_t done = 0;
     while (done < len)
     {
@@ -96,12 +104,11 @@ void TwoStageFFTConvolver::process (const float* input, float* output, size_t le
         precalculatedPosition += n;
         tailInputFill += n;
 
-        // The head has just transformed the same block (zero-padded to the same size):
-        // the first tail takes its spectrum instead of transforming it again.
-        if (firstTailPrecalculated.size() > 0 && tailInputFill % headBlockSize == 0)
+        const size_t firstTailBlock = firstTailConvolver.getBlockSize();
+        if (firstTailPrecalculated.size() > 0 && tailInputFill % firstTailBlock == 0)
         {
-            const size_t blockStart = tailInputFill - headBlockSize;
-            firstTailConvolver.processBlockSpectrum (headConvolver.getLastBlockSpectrum(), firstTailOutput.data() + blockStart);
+            const size_t blockStart = tailInputFill - firstTailBlock;
+            firstTailConvolver.process (tailInput.data() + blockStart, firstTailOutput.data() + blockStart, firstTailBlock);
             if (tailInputFill == tailBlockSize)
                 firstTailOutput.swap (firstTailPrecalculated);
         }

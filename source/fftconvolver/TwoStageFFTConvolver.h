@@ -10,8 +10,10 @@ namespace fftconvolver
 // Zero-latency convolution with a long response, split into three stages:
 // - head: response samples 0 .. Bt-1, partitioned with the small head block Bh, run
 //   on every call;
-// - first tail: samples Bt .. 2Bt-1, also partitioned with Bh; its results for one
-//   tail block are added to the output during the next tail block (a delay of Bt);
+// - first tail: samples Bt .. 2Bt-1, partitioned with Bf = max(Bh, Bt / 8) and run on
+//   each completed block of Bf input samples; its results for one tail block are added
+//   to the output during the next tail block (a delay of Bt), so they need no smaller
+//   partitions than that: Bh's would cost several times the multiply-accumulates;
 // - tail: samples 2Bt to the end, partitioned with Bt; run once per tail block on the
 //   whole block, its result is added two tail blocks later (a delay of 2Bt).
 // Their sum is the exact convolution with the whole response.
@@ -51,6 +53,8 @@ public:
 
     size_t getHeadBlockSize() const { return headBlockSize; }
     size_t getTailBlockSize() const { return tailBlockSize; }
+    // Bf; 0 without a first tail.
+    size_t getFirstTailBlockSize() const { return firstTailConvolver.getBlockSize(); }
 
 protected:
     // Starts the tail stage on the completed block in the background input buffer.

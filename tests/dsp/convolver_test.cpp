@@ -157,6 +157,7 @@ struct ConvolverKind<TwoStageFFTConvolver>
             { "all three stages, block sizes reversed", { tail, head }, 1000, { head, tail } },
             { "all three stages, head block = tail block", { 64, 64 }, 1000, { 64, 64 } },
             { "blocks of 10 and 100, rounded up", { 10, 100 }, 1000, { 16, 128 } },
+            { "all three stages, first tail on coarser blocks than the head", { 4, tail }, 1000, { 4, tail } },
         };
         return all;
     }
@@ -389,41 +390,19 @@ TEST (FFTConvolver, WholeBlocksInStepsMatchProcess)
     }
 }
 
-TEST (FFTConvolver, WholeBlocksGivenAsAnotherConvolversSpectrumMatchProcess)
-{
-    // A convolver fed in uneven chunks hands over each completed block's spectrum; a
-    // second one with another response convolves the blocks from those spectra.
-    constexpr size_t block = 64;
-    const std::vector<float> irA = decayingNoise (100, 12), irB = decayingNoise (300, 13);
-    const std::vector<float> input = noise (10 * block, 14);
-    FFTConvolver source, fromSpectra, reference;
-    ASSERT_TRUE (source.init (block, irA.data(), irA.size()));
-    ASSERT_TRUE (fromSpectra.init (block, irB.data(), irB.size()));
-    ASSERT_TRUE (reference.init (block, irB.data(), irB.size()));
-
-    const std::vector<float> expected = processInChunks (reference, input, { block });
-    std::vector<float> scratch (block), output (input.size());
-    for (size_t start = 0; start < input.size(); start += block)
-    {
-        source.process (input.data() + start, scratch.data(), 5);
-        source.process (input.data() + start + 5, scratch.data(), block - 5);
-        fromSpectra.processBlockSpectrum (source.getLastBlockSpectrum(), output.data() + start);
-    }
-    EXPECT_EQ (output, expected);
-}
-
 // Block sizes too large for the direct reference: rounded up and ordered, and the
 // engine's for host blocks of 512, 4096, 8192 and 0 (head = the host block rounded up,
-// tail = the larger of 8192 and twice the head).
+// tail = the larger of 8192 and twice the head); the first tail's blocks are the larger
+// of the head's and an eighth of the tail's.
 TEST (TwoStageFFTConvolver, RoundsAndOrdersLargeBlockSizes)
 {
     struct Case
     {
-        size_t first, second, expectedHead, expectedTail;
+        size_t first, second, expectedHead, expectedTail, expectedFirstTail;
     };
     const Case cases[] = {
-        { 100, 5000, 128, 8192 }, { 5000, 100, 128, 8192 },  { 512, 8192, 512, 8192 },
-        { 4096, 8192, 4096, 8192 }, { 8192, 16384, 8192, 16384 }, { 1, 8192, 1, 8192 },
+        { 100, 5000, 128, 8192, 1024 },    { 5000, 100, 128, 8192, 1024 },      { 512, 8192, 512, 8192, 1024 },
+        { 4096, 8192, 4096, 8192, 4096 }, { 8192, 16384, 8192, 16384, 8192 }, { 1, 8192, 1, 8192, 1024 },
     };
     const std::vector<float> ir = decayingNoise (20000, 1);
     for (const Case& c : cases)
@@ -433,6 +412,7 @@ TEST (TwoStageFFTConvolver, RoundsAndOrdersLargeBlockSizes)
         ASSERT_TRUE (convolver.init (c.first, c.second, ir.data(), ir.size()));
         EXPECT_EQ (convolver.getHeadBlockSize(), c.expectedHead);
         EXPECT_EQ (convolver.getTailBlockSize(), c.expectedTail);
+        EXPECT_EQ (convolver.getFirstTailBlockSize(), c.expectedFirstTail);
     }
 }
 
