@@ -77,11 +77,22 @@ OVL_LANE_INLINE V make (LaneValue laneValue) noexcept
         return makeFrom<V> (laneValue, std::make_index_sequence<(std::size_t) lanesOf<V>> {});
 }
 
-// The same value in every lane.
+// The same value in every lane: one broadcast instruction, where building the lanes one
+// by one compiles to one inserting instruction per lane.
+template <typename V, std::size_t... k>
+OVL_LANE_INLINE V broadcastFrom (double x, std::index_sequence<k...>) noexcept
+{
+    const V first { x };
+    return __builtin_shufflevector (first, first, ((void) k, 0)...);
+}
+
 template <typename V>
 OVL_LANE_INLINE V broadcast (double x) noexcept
 {
-    return make<V> ([x] (int) { return x; });
+    if constexpr (std::is_same_v<V, double>)
+        return x;
+    else
+        return broadcastFrom<V> (x, std::make_index_sequence<(std::size_t) lanesOf<V>> {});
 }
 
 // Lane k of a value (of doubles or of indices).
