@@ -12,8 +12,9 @@ namespace fftconvolver
 //   on every call;
 // - first tail: samples Bt .. 2Bt-1, partitioned with Bf = max(Bh, Bt / 8) and run on
 //   each completed block of Bf input samples; its results for one tail block are added
-//   to the output during the next tail block (a delay of Bt), so they need no smaller
-//   partitions than that: Bh's would cost several times the multiply-accumulates;
+//   to the output during the next tail block (a delay of Bt), which leaves room for
+//   partitions coarser than the head's: Bh's would cost several times the
+//   multiply-accumulates;
 // - tail: samples 2Bt to the end, partitioned with Bt; run once per tail block on the
 //   whole block, its result is added two tail blocks later (a delay of 2Bt).
 // Their sum is the exact convolution with the whole response.
