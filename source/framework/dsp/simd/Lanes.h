@@ -1,5 +1,7 @@
 #pragma once
 
+#include "framework/dsp/simd/TargetClones.h"
+
 #include <cstddef>
 #include <cstring>
 #include <type_traits>
@@ -169,7 +171,7 @@ struct TableReads
         return gather (table, i);
     }
 };
-#if defined(__x86_64__) && defined(__GNUC__)
+#if OVL_HAS_WIDE_TARGET
 struct WideTableReads
 {
     OVL_LANE_INLINE WideLanes operator() (const double* table, IndicesOf<wideWidth> i) const noexcept
@@ -185,6 +187,7 @@ struct WideTableReads
     }
 };
 #else
+// No AVX-512 forms here: their kernels read tables as any code does.
 using WideTableReads = TableReads;
 #endif
 

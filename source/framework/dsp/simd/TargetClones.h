@@ -15,11 +15,14 @@
 // four-lane ones, so the wide form is a function of its own, called only where
 // simd::hasWideVectors(), and the generic form keeps its clones. Contraction is off in it
 // too, so it computes what the others compute.
+// OVL_HAS_WIDE_TARGET says whether OVL_WIDE_TARGET compiles for AVX-512 here.
 #if defined(__x86_64__) && defined(__ELF__) && defined(__GNUC__)
+#define OVL_HAS_WIDE_TARGET 1
 #define OVL_AVX2_CLONES __attribute__ ((target_clones ("avx2", "default")))
 #define OVL_WIDE_CLONES __attribute__ ((target_clones ("avx512f", "avx2", "default"), optimize ("fp-contract=off")))
 #define OVL_WIDE_TARGET __attribute__ ((target ("avx512f"), optimize ("fp-contract=off")))
 #else
+#define OVL_HAS_WIDE_TARGET 0
 #define OVL_AVX2_CLONES
 #define OVL_WIDE_CLONES
 #define OVL_WIDE_TARGET
@@ -30,7 +33,7 @@ namespace OVL::DSP::simd
 // Whether the processor runs the OVL_WIDE_TARGET forms.
 inline bool hasWideVectors() noexcept
 {
-#if defined(__x86_64__) && defined(__ELF__) && defined(__GNUC__)
+#if OVL_HAS_WIDE_TARGET
     return __builtin_cpu_supports ("avx512f");
 #else
     return false;
