@@ -8,8 +8,10 @@ namespace fftconvolver
 {
 namespace
 {
-// The first tail's blocks per tail block at the smallest head blocks: coarser blocks cost
-// fewer multiply-accumulates but larger transforms, and one call in Bf carries a block.
+// The first tail's blocks per tail block at the smallest head blocks. The head covers one
+// such block, the first tail the rest of two tail blocks: coarser blocks move
+// multiply-accumulates from the first tail to the head, and one call in Bf carries a
+// first-tail block.
 constexpr size_t firstTailBlocksPerTailBlock = 8;
 } // namespace
 
@@ -30,7 +32,6 @@ void TwoStageFFTConvolver::reset()
     firstTailConvolver.reset();
     tailConvolver.reset();
     firstTailOutput.clear();
-    firstTailPrecalculated.clear();
     tailOutput.clear();
     tailPrecalculated.clear();
     tailInput.clear();
@@ -50,17 +51,17 @@ bool TwoStageFFTConvolver::init (size_t headBlock, size_t tailBlock, const float
         return false;
     if (irLen == 0)
         return true;
-    if (ir == nullptr || ! headConvolver.init (head, ir, std::min (irLen, tail)))
+    const size_t firstTail = std::max (head, tail / firstTailBlocksPerTailBlock);
+    if (ir == nullptr || ! headConvolver.init (head, ir, std::min (irLen, firstTail)))
         return false;
 
     headBlockSize = head;
     tailBlockSize = tail;
 
-    if (irLen > tail)
+    if (irLen > firstTail)
     {
-        firstTailConvolver.init (std::max (head, tail / firstTailBlocksPerTailBlock), ir + tail, std::min (irLen - tail, tail));
-        firstTailOutput.resize (tail);
-        firstTailPrecalculated.resize (tail);
+        firstTailConvolver.init (firstTail, ir + firstTail, std::min (irLen, 2 * tail) - firstTail);
+        firstTailOutput.resize (firstTail);
     }
 
     if (irLen > 2 * tail)
@@ -71,7 +72,7 @@ bool TwoStageFFTConvolver::init (size_t headBlock, size_t tailBlock, const float
         backgroundInput.resize (tail);
     }
 
-    if (firstTailPrecalculated.size() > 0 || tailPrecalculated.size() > 0)
+    if (firstTailOutput.size() > 0 || tailPrecalculated.size() > 0)
         tailInput.resize (tail);
     return true;
 }
@@ -85,8 +86,8 @@ void TwoStageFFTConvolver::process (const float* input, float* output, size_t le
     }
 
     // Chunks never cross a head block boundary, so the head is called exactly as it would
-    // be with the whole length, and the first tail's blocks (whole head blocks) complete
-    // at a chunk's end.
+    // be with the whole length, and the first tail's blocks (whole multiples of a head
+    // block) complete at a chunk's end.
     size_t done = 0;
     while (done < len)
     {
@@ -97,21 +98,17 @@ void TwoStageFFTConvolver::process (const float* input, float* output, size_t le
         std::copy_n (input + done, n, tailInput.data() + tailInputFill);
         headConvolver.process (input + done, output + done, n);
 
-        if (firstTailPrecalculated.size() > 0)
-            Sum (output + done, output + done, firstTailPrecalculated.data() + precalculatedPosition, n);
+        const size_t firstTailBlock = firstTailConvolver.getBlockSize();
+        if (firstTailBlock > 0)
+            Sum (output + done, output + done, firstTailOutput.data() + tailInputFill % firstTailBlock, n);
         if (tailPrecalculated.size() > 0)
             Sum (output + done, output + done, tailPrecalculated.data() + precalculatedPosition, n);
         precalculatedPosition += n;
         tailInputFill += n;
 
-        const size_t firstTailBlock = firstTailConvolver.getBlockSize();
-        if (firstTailPrecalculated.size() > 0 && tailInputFill % firstTailBlock == 0)
-        {
-            const size_t blockStart = tailInputFill - firstTailBlock;
-            firstTailConvolver.process (tailInput.data() + blockStart, firstTailOutput.data() + blockStart, firstTailBlock);
-            if (tailInputFill == tailBlockSize)
-                firstTailOutput.swap (firstTailPrecalculated);
-        }
+        // The block just added is spent: the next one takes its place.
+        if (firstTailBlock > 0 && tailInputFill % firstTailBlock == 0)
+            firstTailConvolver.process (tailInput.data() + tailInputFill - firstTailBlock, firstTailOutput.data(), firstTailBlock);
 
         // The scheduled tail stage advances evenly, to be complete at this tail block's end.
         if (tailStepsPending > 0 && tailInputFill % headBlockSize == 0)

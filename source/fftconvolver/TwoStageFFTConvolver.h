@@ -8,13 +8,12 @@
 namespace fftconvolver
 {
 // Zero-latency convolution with a long response, split into three stages:
-// - head: response samples 0 .. Bt-1, partitioned with the small head block Bh, run
+// - head: response samples 0 .. Bf-1, partitioned with the small head block Bh, run
 //   on every call;
-// - first tail: samples Bt .. 2Bt-1, partitioned with Bf = max(Bh, Bt / 8) and run on
-//   each completed block of Bf input samples; its results for one tail block are added
-//   to the output during the next tail block (a delay of Bt), which leaves room for
-//   partitions coarser than the head's: Bh's would cost several times the
-//   multiply-accumulates;
+// - first tail: samples Bf .. 2Bt-1, partitioned with Bf = max(Bh, Bt / 8) and run on
+//   each completed block of Bf input samples; its result for one such block is added
+//   to the output during the next one (a delay of Bf). Bh's partitions over this span
+//   would cost several times the multiply-accumulates;
 // - tail: samples 2Bt to the end, partitioned with Bt; run once per tail block on the
 //   whole block, its result is added two tail blocks later (a delay of 2Bt).
 // Their sum is the exact convolution with the whole response.
@@ -76,8 +75,7 @@ private:
     FFTConvolver headConvolver;
 
     FFTConvolver firstTailConvolver;
-    Buffer<float> firstTailOutput;        // being collected during this tail block
-    Buffer<float> firstTailPrecalculated; // added to the output during this tail block
+    Buffer<float> firstTailOutput; // added to the output during this block of Bf samples
 
     FFTConvolver tailConvolver;
     Buffer<float> tailOutput;

@@ -142,14 +142,15 @@ struct ConvolverKind<TwoStageFFTConvolver>
 
     static constexpr size_t historyLength = 4 * tail;
 
-    // Head only up to one tail block, then the first tail, then all three stages.
+    // Head only up to one first-tail block (Bf = 16 at these sizes), then the first tail
+    // up to two tail blocks, then all three stages.
     static const std::vector<Layout>& layouts()
     {
         static const std::vector<Layout> all = {
             { "single sample", { head, tail }, 1, { head, tail } },
-            { "head only", { head, tail }, 100, { head, tail } },
-            { "head only, exactly one tail block", { head, tail }, tail, { head, tail } },
-            { "first tail starts", { head, tail }, tail + 1, { head, tail } },
+            { "head only", { head, tail }, 10, { head, tail } },
+            { "head only, exactly one first-tail block", { head, tail }, 16, { head, tail } },
+            { "first tail starts", { head, tail }, 17, { head, tail } },
             { "head and first tail", { head, tail }, 200, { head, tail } },
             { "head and first tail, exactly two tail blocks", { head, tail }, 2 * tail, { head, tail } },
             { "tail starts", { head, tail }, 2 * tail + 1, { head, tail } },
@@ -180,7 +181,8 @@ struct ConvolverKind<TwoStageFFTConvolver>
     {
         static const std::vector<Delays> all = {
             { { head, tail }, { 0, head + 1, tail - 1, tail, tail + 3, 2 * tail - 1, 2 * tail + 3, 3 * tail + 5 }, {} },
-            { { 512, 8192 }, { 8192 + 3, 2 * 8192 + 3 }, { { "random 1..1536", randomChunking (3 * 512, 4) } } },
+            { { 4, tail }, { 3, 4, 15, 16, 17, 2 * tail - 1, 2 * tail }, {} },
+            { { 512, 8192 }, { 1024 + 3, 8192 + 3, 2 * 8192 + 3 }, { { "random 1..1536", randomChunking (3 * 512, 4) } } },
         };
         return all;
     }
@@ -417,8 +419,8 @@ TEST (TwoStageFFTConvolver, RoundsAndOrdersLargeBlockSizes)
 }
 
 // The engine's set-up: a spring-length response, head 512 and tail 8192, fed in host
-// blocks of 512. Output samples around the tail block boundaries, where the stages
-// hand over, are compared with the direct convolution.
+// blocks of 512. Output samples around the first tail's and the tail's block boundaries,
+// where the stages hand over, are compared with the direct convolution.
 TEST (TwoStageFFTConvolver, MatchesDirectConvolutionAtEngineSizes)
 {
     const std::vector<float> ir = decayingNoise (218453, 48000);
@@ -427,7 +429,7 @@ TEST (TwoStageFFTConvolver, MatchesDirectConvolutionAtEngineSizes)
     ASSERT_TRUE (convolver.init (512, 8192, ir.data(), ir.size()));
     const std::vector<float> output = processInChunks (convolver, input, { 512 });
 
-    std::vector<size_t> positions = { 0, 1, 511, 512, 4000 };
+    std::vector<size_t> positions = { 0, 1, 511, 512, 1023, 1024, 2047, 2048, 4000 };
     for (size_t boundary : { size_t (8192), size_t (16384), size_t (24576) })
         for (size_t offset : { size_t (0), size_t (1), size_t (2), size_t (511), size_t (512) })
             positions.insert (positions.end(), { boundary - offset - 1, boundary + offset });
