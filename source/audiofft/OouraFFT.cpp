@@ -479,12 +479,15 @@ OVL_LANE_INLINE void splitIntoBins (const double* a, size_t k, size_t n, const d
     storeDescending (im + m, -x.mi);
 }
 
-// Complex values (re, im) of lanes 0, 1, ... stored to Z (`a`) at the bit-reversed places
-// of first, first + step, ...
+// Complex values (re, im) of lanes 0, 1, ... stored to Z (`a`) at the places of first,
+// first + step, ...: their bit-reversed places, or with no `bitReversed` their own.
 template <typename V>
 OVL_LANE_INLINE void storeToPlaces (double* a, const uint32_t* bitReversed, size_t first, std::ptrdiff_t step, V re, V im)
 {
-    const auto place = [&] (std::ptrdiff_t lane) { return a + 2 * size_t (bitReversed[first + size_t (lane * step)]); };
+    const auto place = [&] (std::ptrdiff_t lane) {
+        const size_t value = first + size_t (lane * step);
+        return a + 2 * (bitReversed != nullptr ? size_t (bitReversed[value]) : value);
+    };
     if constexpr (std::is_same_v<V, double>)
     {
         place (0)[0] = re;
@@ -506,7 +509,7 @@ OVL_LANE_INLINE void storeToPlaces (double* a, const uint32_t* bitReversed, size
 }
 
 // Bin pairs k, k + 1, ... of the inverse split step, read from the standard spectrum and
-// written to Z (`a`), each value to its bit-reversed place.
+// written to Z (`a`), each value to its place as storeToPlaces puts it.
 template <typename V>
 OVL_LANE_INLINE void splitFromBins (const float* re, const float* im, size_t k, size_t n, const double* cosines,
                                     const uint32_t* bitReversed, double* a)
@@ -548,8 +551,8 @@ OVL_LANE_INLINE void splitIntoSpectrum (const double* a, size_t n, const double*
         splitIntoBins<double> (a, k, n, cosines, re, im);
 }
 
-// Inverse: from the standard spectrum into Z (`a`), ready for the complex FFT. Z[0]
-// takes bins 0 and N/2.
+// Inverse: from the standard spectrum into Z (`a`): at the bit-reversed places, ready for
+// the complex FFT, or with no `bitReversed` in order. Z[0] takes bins 0 and N/2.
 template <typename V>
 OVL_LANE_INLINE void splitFromSpectrum (const float* re, const float* im, size_t n, const double* cosines,
                                         const uint32_t* bitReversed, double* a, size_t begin, size_t end)
@@ -562,9 +565,10 @@ OVL_LANE_INLINE void splitFromSpectrum (const float* re, const float* im, size_t
         a[1] = nyquistPart;
         if (half < 2)
             return;
-        // bin N/4 is value N/4 of Z, at bit-reversed place 1
-        a[2] = double (re[quarter]);
-        a[3] = -double (im[quarter]);
+        // bin N/4 is value N/4 of Z; its bit-reversed place is 1
+        const size_t place = bitReversed != nullptr ? 1 : quarter;
+        a[2 * place] = double (re[quarter]);
+        a[2 * place + 1] = -double (im[quarter]);
         begin = 1;
     }
     size_t k = begin;
@@ -670,14 +674,16 @@ Range chunkOf (size_t extent, size_t alignment, size_t chunk, size_t chunks)
     return { units * chunk / chunks * alignment, units * (chunk + 1) / chunks * alignment };
 }
 
-// The forward transform's entry: values begin..end - 1 of Z read from their bit-reversed
-// sample pairs. (Bit-reversed places are widened before doubling, here and in the
-// inverse split step: doubled in 32 bits each would need a zero extension.)
-OVL_AVX2_CLONES void gatherBitReversed (const float* data, const uint32_t* bitReversed, double* z, Range values)
+// Values begin..end - 1 of Z read from their bit-reversed places in `data`: the forward
+// transform's entry, from the sample pairs, and at large sizes the inverse one's second
+// step, from Z in order. (Bit-reversed places are widened before doubling, here and in
+// the inverse split step: doubled in 32 bits each would need a zero extension.)
+template <typename Sample>
+OVL_AVX2_CLONES void gatherBitReversed (const Sample* data, const uint32_t* bitReversed, double* z, Range values)
 {
     for (size_t k = values.begin; k < values.end; ++k)
     {
-        const float* pair = data + 2 * size_t (bitReversed[k]);
+        const Sample* pair = data + 2 * size_t (bitReversed[k]);
         z[2 * k] = double (pair[0]);
         z[2 * k + 1] = double (pair[1]);
     }
@@ -793,6 +799,7 @@ void OouraFFT::init (size_t newSize)
         release (twiddles);
         release (cosines);
         release (buffer);
+        release (inverseEntry);
         release (passes);
         release (parts);
         return;
@@ -802,6 +809,10 @@ void OouraFFT::init (size_t newSize)
     twiddles.assign (6 * (size / 8), 0.0);
     cosines.assign (size / 4, 0.0);
     buffer.assign (size, 0.0);
+    if (size / 2 / valuesPerPart > 1) // the sizes planParts cuts into several chunks
+        inverseEntry.assign (size, 0.0);
+    else
+        release (inverseEntry);
     makeBitReversal (bitReversed.data(), size / 2);
     makeTwiddles (twiddles.data(), size / 8, bitReversed.data());
     makeCosines (cosines.data(), size / 4);
@@ -851,11 +862,23 @@ void OouraFFT::ifftPart (size_t index, float* data, const float* re, const float
     const Part& part = parts[index];
     if (part.stage == 0)
     {
-        const Range pairs = chunkOf (std::max<size_t> (size / 4, 1), 1, part.chunk, part.chunks);
+        // At large sizes, values scattered to their bit-reversed places would each miss the
+        // nearest cache: the split step writes Z in order, and half of the entry's parts
+        // then gather it, where scattered reads cost less.
+        const bool inOrder = ! inverseEntry.empty();
+        const size_t splitChunks = inOrder ? part.chunks / 2 : part.chunks;
+        if (part.chunk >= splitChunks)
+        {
+            gatherBitReversed (inverseEntry.data(), bitReversed.data(), buffer.data(), chunkOf (size / 2, 1, part.chunk - splitChunks, splitChunks));
+            return;
+        }
+        const Range pairs = chunkOf (std::max<size_t> (size / 4, 1), 1, part.chunk, splitChunks);
+        double* z = inOrder ? inverseEntry.data() : buffer.data();
+        const uint32_t* places = inOrder ? nullptr : bitReversed.data();
         if (simd::hasWideVectors())
-            splitFromSpectrumOnEights (re, im, size, cosines.data(), bitReversed.data(), buffer.data(), pairs.begin, pairs.end);
+            splitFromSpectrumOnEights (re, im, size, cosines.data(), places, z, pairs.begin, pairs.end);
         else
-            splitFromSpectrumOnFours (re, im, size, cosines.data(), bitReversed.data(), buffer.data(), pairs.begin, pairs.end);
+            splitFromSpectrumOnFours (re, im, size, cosines.data(), places, z, pairs.begin, pairs.end);
     }
     else if (part.stage <= passes.size())
         runPass<true> (passes[part.stage - 1], part.chunk, part.chunks);

@@ -69,6 +69,9 @@ private:
 
     // N entries: the N/2 values of the complex FFT, which runs here in place.
     std::vector<double> buffer;
+    // N entries at large sizes: the inverse split step's values in order, before they go
+    // to their bit-reversed places in `buffer`.
+    std::vector<double> inverseEntry;
 };
 
 } // namespace audiofft
