@@ -57,16 +57,16 @@ TYPED_TEST (LaneKernels, SaturationMatchesValueByValue)
 
 namespace
 {
-// The AVX-512 form's table reads, in code compiled for AVX-512 as the engine's wide forms are.
-OVL_WIDE_TARGET void saturateByGatherInstruction (const OVL::DSP::SaturationTable& table, const std::vector<double>& u, double headroom,
+// The saturation in code compiled for AVX-512, as the engine's wide forms are.
+OVL_WIDE_TARGET void saturateInWideForm (const OVL::DSP::SaturationTable& table, const std::vector<double>& u, double headroom,
                                                   std::vector<double>& out)
 {
     for (size_t k = 0; k < u.size(); k += simd::wideWidth)
-        simd::store (out.data() + k, table.saturate (simd::load<simd::WideLanes> (u.data() + k), headroom, simd::WideTableReads {}));
+        simd::store (out.data() + k, table.saturate (simd::load<simd::WideLanes> (u.data() + k), headroom));
 }
 } // namespace
 
-TEST (LaneKernels, SaturationByTheGatherInstructionMatchesValueByValue)
+TEST (LaneKernels, SaturationInTheAvx512FormMatchesValueByValue)
 {
     if (! simd::hasWideVectors())
         GTEST_SKIP() << "the processor has no AVX-512";
@@ -76,7 +76,7 @@ TEST (LaneKernels, SaturationByTheGatherInstructionMatchesValueByValue)
     {
         const auto u = testValues (16.0 * headroom);
         std::vector<double> out (u.size());
-        saturateByGatherInstruction (table, u, headroom, out);
+        saturateInWideForm (table, u, headroom, out);
         for (size_t k = 0; k < u.size(); ++k)
             ASSERT_EQ (out[k], table.saturate (u[k], headroom)) << "u " << u[k];
     }

@@ -15,9 +15,11 @@ void SaturationTable::fill() noexcept
         v = std::erf (x) / x;
         x += step;
     }
-    for (int k = 0; k + 1 < size; ++k)
-        steps[(size_t) k] = values[(size_t) k + 1] - values[(size_t) k];
-    steps.back() = 0.0;
+    for (std::size_t k = 0; k < (std::size_t) size; ++k)
+    {
+        entries[2 * k] = values[k];
+        entries[2 * k + 1] = k + 1 < (std::size_t) size ? values[k + 1] - values[k] : 0.0;
+    }
 }
 
 } // namespace OVL::DSP

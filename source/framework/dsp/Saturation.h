@@ -30,12 +30,11 @@ public:
     // S_H(u) ~ 3.077 * H * erf(u / H): odd, slope 3.077 * 2 / sqrt(pi) at rest, settling
     // at +-3.077 * H, for one value or a simd::Lanes of values with one headroom (> 0).
     // u / H is taken as u times 1 / H, computed once (and exact for H = 0.5).
-    // Branch-free, so the arithmetic runs lane by lane; the table reads go through `read`
-    // (simd::TableReads, or simd::WideTableReads in AVX-512 code). The table position is
-    // lookup()'s: |u| / H is never negative, and the minimum picks the last position
-    // exactly when the scaled value exceeds 1.
-    template <typename V, typename Reads = simd::TableReads>
-    OVL_LANE_INLINE V saturate (V u, double headroom, Reads read = {}) const noexcept
+    // Branch-free, so the arithmetic runs lane by lane. The table position is lookup()'s:
+    // |u| / H is never negative, and the minimum picks the last position exactly when the
+    // scaled value exceeds 1.
+    template <typename V>
+    OVL_LANE_INLINE V saturate (V u, double headroom) const noexcept
     {
         const double limit = 16.0 * headroom;
         const double inverse = 1.0 / headroom;
@@ -47,7 +46,7 @@ public:
         const V scaled = double (size - 1) * (magnitude * inverse * inverseRange);
         const V pos = last < scaled ? last : scaled;
         const auto i = simd::truncate (pos);
-        const V a = read (values.data(), i), d = read (steps.data(), i);
+        const auto [a, d] = simd::pairsAt<V> (entries.data(), i);
         return gain * clamped * (a + d * (pos - simd::toDouble (i)));
     }
 
@@ -56,15 +55,16 @@ public:
     std::array<double, size> values {};
 
 private:
-    // steps[k] = values[k + 1] - values[k], and 0 for the last entry: the interpolation's
-    // difference, computed once.
-    std::array<double, size> steps {};
+    // Pairs of values[k] and its step to the next, values[k + 1] - values[k] (0 for the
+    // last): an interpolation's two numbers side by side, read together.
+    std::array<double, 2 * size> entries {};
 
     // The table read at a position 0..size - 1, linearly interpolated.
     double interpolate (double pos) const noexcept
     {
         const int i = (int) pos;
-        return values[(size_t) i] + steps[(size_t) i] * (pos - i);
+        const auto [a, d] = simd::pairsAt<double> (entries.data(), i);
+        return a + d * (pos - i);
     }
 };
 

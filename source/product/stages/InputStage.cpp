@@ -41,11 +41,11 @@ void InputStage::reset() noexcept
     hissState.fill (0.0);
 }
 
-template <int Channels, typename Batch, typename TableReads>
+template <int Channels, typename Batch>
 OVL_LANE_INLINE void InputStage::run (const PhaseValues& input, PhaseValues& dry, PhaseValues& record, const Frame& frame,
                                       const Modulation::PerPhase& modulation, Dropouts& dropouts) noexcept
 {
-    // Stereo in two lanes: four would gather saturation table entries for two empty ones.
+    // Stereo in two lanes: four would read saturation table entries for two empty ones.
     using V = ChannelLanes<Channels>;
     constexpr int width = simd::lanesOf<V>;
     const int channels = channelCount<Channels> (numChannels);
@@ -74,7 +74,7 @@ OVL_LANE_INLINE void InputStage::run (const PhaseValues& input, PhaseValues& dry
         const Batch in = simd::fromPieces<Batch, width> (
             [&] (int piece) { return piece < pieces ? simd::loadUpTo<V> (input[(size_t) (piece / groups)].data(), width * (piece % groups), channels) : V {}; },
             first);
-        simd::store (saturated + width * first, table.saturate (preampDrive * (in * inputGain), preampHeadroom, TableReads {}));
+        simd::store (saturated + width * first, table.saturate (preampDrive * (in * inputGain), preampHeadroom));
     }
 
     constexpr auto maxGroups = (std::size_t) (maxChannels / width);
@@ -127,13 +127,13 @@ template <int Channels>
 OVL_AVX2_CLONES void InputStage::processLanes (const PhaseValues& input, PhaseValues& dry, PhaseValues& record, const Frame& frame,
                                                const Modulation::PerPhase& modulation, Dropouts& dropouts) noexcept
 {
-    run<Channels, ChannelLanes<Channels>, simd::TableReads> (input, dry, record, frame, modulation, dropouts);
+    run<Channels, ChannelLanes<Channels>> (input, dry, record, frame, modulation, dropouts);
 }
 
 OVL_WIDE_TARGET void InputStage::processStereoWide (const PhaseValues& input, PhaseValues& dry, PhaseValues& record, const Frame& frame,
                                                     const Modulation::PerPhase& modulation, Dropouts& dropouts) noexcept
 {
-    run<2, simd::WideLanes, simd::WideTableReads> (input, dry, record, frame, modulation, dropouts);
+    run<2, simd::WideLanes> (input, dry, record, frame, modulation, dropouts);
 }
 
 // The channel counts the engine renders with.

@@ -45,11 +45,10 @@ public:
                   const Modulation::PerPhase& modulation, Dropouts& dropouts) noexcept;
 
 private:
-    // The kernel, with the vector type its saturation runs on and its way of reading
-    // tables (simd::TableReads or simd::WideTableReads), and its forms: the generic clones
-    // for any channel count, and stereo with the saturation of all phases in one
+    // The kernel, with the vector type its saturation runs on, and its forms: the generic
+    // clones for any channel count, and stereo with the saturation of all phases in one
     // eight-lane vector where the processor has them.
-    template <int Channels, typename Batch, typename TableReads>
+    template <int Channels, typename Batch>
     void run (const PhaseValues& input, PhaseValues& dry, PhaseValues& record, const Frame& frame,
               const Modulation::PerPhase& modulation, Dropouts& dropouts) noexcept;
     template <int Channels>

@@ -27,7 +27,7 @@ void TapeLoops::reset() noexcept
         states->fill (0.0);
 }
 
-template <int Channels, typename V, typename TableReads>
+template <int Channels, typename V>
 OVL_LANE_INLINE void TapeLoops::run (const PhaseValues& record, PhaseValues& echo, const Frame& frame, const Modulation::PerPhase& modulation) noexcept
 {
     // Stage by stage across all lanes, a vector of lanes at a time: each head of each
@@ -90,7 +90,7 @@ OVL_LANE_INLINE void TapeLoops::run (const PhaseValues& record, PhaseValues& ech
             else
                 channelSignal = simd::make<V> ([&, first = width * g] (int k) { return recordSignal[(size_t) (std::min (first + k, lanes - 1) % channels)]; });
             const V signal = isLive[g] != 0.0 ? channelSignal : 0.0;
-            V r = saturation->saturate (feedbackLanes[g] + signal, headroom, TableReads {});
+            V r = saturation->saturate (feedbackLanes[g] + signal, headroom);
             r = DSP::processFirstOrder (recordLow, lowState[g], r);
             simd::store (recorded + width * g, DSP::processFirstOrder (recordHigh, highState[g], r));
         }
@@ -150,12 +150,12 @@ void TapeLoops::process (const PhaseValues& record, PhaseValues& echo, const Fra
 template <int Channels>
 OVL_AVX2_CLONES void TapeLoops::processLanes (const PhaseValues& record, PhaseValues& echo, const Frame& frame, const Modulation::PerPhase& modulation) noexcept
 {
-    run<Channels, simd::Lanes, simd::TableReads> (record, echo, frame, modulation);
+    run<Channels, simd::Lanes> (record, echo, frame, modulation);
 }
 
 OVL_WIDE_TARGET void TapeLoops::processStereoWide (const PhaseValues& record, PhaseValues& echo, const Frame& frame, const Modulation::PerPhase& modulation) noexcept
 {
-    run<2, simd::WideLanes, simd::WideTableReads> (record, echo, frame, modulation);
+    run<2, simd::WideLanes> (record, echo, frame, modulation);
 }
 
 // The channel counts the engine renders with.

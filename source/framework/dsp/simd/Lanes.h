@@ -147,50 +147,6 @@ OVL_LANE_INLINE auto toDouble (I i) noexcept
 }
 #endif
 
-// table[i] for each lane's index.
-template <typename I>
-OVL_LANE_INLINE auto gather (const double* table, I i) noexcept
-{
-    if constexpr (std::is_arithmetic_v<I>)
-        return table[i];
-    else
-        return make<LanesOf<(int) (sizeof (I) / sizeof (int))>> ([&] (int k) { return table[i[k]]; });
-}
-
-// The ways a kernel that takes one as a parameter reads a table at its lanes' indices:
-// TableReads anywhere; WideTableReads on simd::WideLanes in AVX-512 code only
-// (OVL_WIDE_TARGET), where the processor's gather instruction replaces eight index
-// extractions and eight inserting loads. GCC offers its builtin for that instruction only
-// to functions compiled for AVX-512 as a whole, not to helpers inlined into them, hence the
-// instruction itself; outside AVX-512 code it does not compile.
-struct TableReads
-{
-    template <typename I>
-    OVL_LANE_INLINE auto operator() (const double* table, I i) const noexcept
-    {
-        return gather (table, i);
-    }
-};
-#if OVL_HAS_WIDE_TARGET
-struct WideTableReads
-{
-    OVL_LANE_INLINE WideLanes operator() (const double* table, IndicesOf<wideWidth> i) const noexcept
-    {
-        WideLanes values;
-        asm ("kxnorb %%k1, %%k1, %%k1\n\t"
-             "vxorpd %0, %0, %0\n\t"
-             "vgatherdpd (%1, %2, 8), %0%{%%k1%}"
-             : "=&v"(values)
-             : "r"(table), "v"(i), "m"(*(const double (*)[]) table)
-             : "k1");
-        return values;
-    }
-};
-#else
-// No AVX-512 forms here: their kernels read tables as any code does.
-using WideTableReads = TableReads;
-#endif
-
 // Values built from narrower ones with one load and a few shuffles, where building lane by
 // lane would load and insert every lane.
 #if defined(__GNUC__)
@@ -216,6 +172,14 @@ OVL_LANE_INLINE V fromPieces (Piece piece, int first = 0) noexcept
     }
 }
 
+// Lanes of two V laid out as pairs side by side, `first` = 0 or 1 of each pair: lane 2m
+// is lane 2m + first of `even`, lane 2m + 1 lane 2m + first of `odd`.
+template <int first, int N, std::size_t... k>
+OVL_LANE_INLINE LanesOf<N> pairMembers (LanesOf<N> even, LanesOf<N> odd, std::index_sequence<k...>) noexcept
+{
+    return __builtin_shufflevector (even, odd, (int) (k % 2 == 0 ? k + first : N + k - 1 + first)...);
+}
+
 // Two neighbouring floats as two lanes of doubles: one 8-byte load and one conversion.
 OVL_LANE_INLINE LanesOf<2> floatPair (const float* x) noexcept
 {
@@ -235,6 +199,30 @@ OVL_LANE_INLINE V fromPieces (Piece piece, int first = 0) noexcept
 
 OVL_LANE_INLINE double floatPair (const float* x) noexcept { return (double) x[0]; }
 #endif
+
+// Entries 2 i and 2 i + 1 of a table of pairs at each lane's index i, as two V: lane k of
+// the first is table[2 i_k], of the second table[2 i_k + 1]. Each pair comes in one
+// 16-byte load; the even lanes' pairs and the odd lanes' sit side by side in two vectors,
+// and one shuffle each sorts out the two V. That is half the loads of reading the values
+// lane by lane, and faster than two gather instructions, which are slow on the
+// processors measured.
+template <typename V, typename I>
+OVL_LANE_INLINE std::pair<V, V> pairsAt (const double* table, I i) noexcept
+{
+    if constexpr (std::is_arithmetic_v<V>)
+        return { table[2 * (std::size_t) i], table[2 * (std::size_t) i + 1] };
+    else
+    {
+#if defined(__GNUC__)
+        constexpr int n = lanesOf<V>;
+        const auto pairOfLane = [&] (int lane) { return load<LanesOf<2>> (table + 2 * (std::size_t) i[lane]); };
+        const V even = fromPieces<V, 2> ([&] (int piece) { return pairOfLane (2 * piece); });
+        const V odd = fromPieces<V, 2> ([&] (int piece) { return pairOfLane (2 * piece + 1); });
+        return { pairMembers<0, n> (even, odd, std::make_index_sequence<(std::size_t) n> {}),
+                 pairMembers<1, n> (even, odd, std::make_index_sequence<(std::size_t) n> {}) };
+#endif
+    }
+}
 
 // values[0 .. N - 1] repeated across a V: lane k is values[k % N] (N divides lanesOf<V>).
 template <typename V, int N>
