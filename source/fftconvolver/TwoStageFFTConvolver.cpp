@@ -37,7 +37,6 @@ void TwoStageFFTConvolver::reset()
     tailInput.clear();
     backgroundInput.clear();
     tailInputFill = 0;
-    precalculatedPosition = 0;
     tailStepsPending = 0;
 }
 
@@ -102,8 +101,7 @@ void TwoStageFFTConvolver::process (const float* input, float* output, size_t le
         if (firstTailBlock > 0)
             Sum (output + done, output + done, firstTailOutput.data() + tailInputFill % firstTailBlock, n);
         if (tailPrecalculated.size() > 0)
-            Sum (output + done, output + done, tailPrecalculated.data() + precalculatedPosition, n);
-        precalculatedPosition += n;
+            Sum (output + done, output + done, tailPrecalculated.data() + tailInputFill, n);
         tailInputFill += n;
 
         // The block just added is spent: the next one takes its place.
@@ -130,10 +128,7 @@ void TwoStageFFTConvolver::process (const float* input, float* output, size_t le
         }
 
         if (tailInputFill == tailBlockSize)
-        {
             tailInputFill = 0;
-            precalculatedPosition = 0;
-        }
         done += n;
     }
 }

@@ -82,8 +82,7 @@ private:
     Buffer<float> tailPrecalculated;
 
     Buffer<float> tailInput; // the tail block under way
-    size_t tailInputFill = 0;
-    size_t precalculatedPosition = 0;
+    size_t tailInputFill = 0; // also the place in the precalculated outputs
 
     Buffer<float> backgroundInput; // the completed tail block handed to the tail stage
     size_t tailStepsPending = 0;   // of the tail stage scheduled by startBackgroundProcessing
