@@ -661,6 +661,10 @@ void makeCosines (double* c, size_t length)
 // Complex values of the FFT that one part of a transform in parts handles per stage.
 constexpr size_t valuesPerPart = 2048;
 
+// The chunks each pass of a transform of `size` samples runs in; more than one makes a
+// large transform.
+size_t chunksPerPass (size_t size) { return std::max<size_t> (1, size / 2 / valuesPerPart); }
+
 struct Range
 {
     size_t begin, end;
@@ -726,7 +730,7 @@ void OouraFFT::planPasses (size_t count)
 void OouraFFT::planParts()
 {
     parts.clear();
-    const size_t chunks = std::max<size_t> (1, size / 2 / valuesPerPart);
+    const size_t chunks = chunksPerPass (size);
     const size_t stages = passes.size() + 2;
     for (size_t stage = 0; stage < stages; ++stage)
     {
@@ -809,7 +813,7 @@ void OouraFFT::init (size_t newSize)
     twiddles.assign (6 * (size / 8), 0.0);
     cosines.assign (size / 4, 0.0);
     buffer.assign (size, 0.0);
-    if (size / 2 / valuesPerPart > 1) // the sizes planParts cuts into several chunks
+    if (chunksPerPass (size) > 1)
         inverseEntry.assign (size, 0.0);
     else
         release (inverseEntry);
