@@ -4,7 +4,6 @@
 #include "framework/dsp/simd/Lanes.h"
 
 #include <algorithm>
-#include <cstring>
 #include <type_traits>
 
 namespace OVL::DSP
@@ -121,10 +120,10 @@ public:
         if constexpr (LanesPerDelay == 2 && simd::lanesOf<V> >= 2 && std::is_same_v<Stored, float>)
         {
             // Each pair's two floats in one load.
-            const auto pairsAt = [&] (int rowBefore) {
-                return simd::fromFloatPairs<V> ([&, rowBefore] (int p) { return pairBits (rowOf (2 * p) - rowBefore, firstLane + 2 * p, lanes); });
+            const auto pairAt = [&] (int rowBefore) {
+                return [&, rowBefore] (int p) { return samplePair (rowOf (2 * p) - rowBefore, firstLane + 2 * p, lanes); };
             };
-            const V a = pairsAt (0), b = pairsAt (1);
+            const V a = simd::fromPieces<V, 2> (pairAt (0)), b = simd::fromPieces<V, 2> (pairAt (1));
             return a + (b - a) * at.fraction;
         }
         const V a = simd::make<V> ([&] (int k) { return sample (rowOf (k), firstLane + k, lanes); });
@@ -177,20 +176,12 @@ private:
         return lane < lanes ? (double) storage.data()[(std::size_t) row * (std::size_t) lanes + (std::size_t) lane] : 0.0;
     }
 
-    // The samples of a lane and the next in a row, as the 8 bytes of the two floats taken
-    // as one double's bits (simd::fromFloatPairs); 0 past the last lane.
-    double pairBits (int row, int lane, int lanes) const noexcept
+    // The samples of a lane and the next in a row, side by side; 0 past the last lane.
+    OVL_LANE_INLINE auto samplePair (int row, int lane, int lanes) const noexcept
     {
-        static_assert (std::is_same_v<Stored, float>);
-        float pair[2] {};
-        const Stored* const first = storage.data() + (std::size_t) row * (std::size_t) lanes + (std::size_t) lane;
         if (lane + 1 < lanes)
-            std::memcpy (pair, first, sizeof pair);
-        else if (lane < lanes)
-            pair[0] = first[0];
-        double bits;
-        std::memcpy (&bits, pair, sizeof bits);
-        return bits;
+            return simd::floatPair (storage.data() + (std::size_t) row * (std::size_t) lanes + (std::size_t) lane);
+        return simd::make<simd::LanesOf<2>> ([&] (int k) { return sample (row, lane + k, lanes); });
     }
 };
 

@@ -30,8 +30,6 @@ struct VectorsOf
 {
     typedef double Lanes __attribute__ ((vector_size (N * sizeof (double))));
     typedef int Indices __attribute__ ((vector_size (N * sizeof (int))));
-    typedef unsigned Offsets __attribute__ ((vector_size (N * sizeof (unsigned))));
-    typedef float Floats __attribute__ ((vector_size (N * sizeof (float))));
 };
 template <int N>
 using LanesOf = typename VectorsOf<N>::Lanes;
@@ -182,20 +180,14 @@ OVL_LANE_INLINE LanesOf<N> pairMembers (LanesOf<N> even, LanesOf<N> odd, std::in
     return __builtin_shufflevector (even, odd, (int) (k % 2 == 0 ? k + first : N + k - 1 + first)...);
 }
 
-// Doubles from pairs of neighbouring floats: pairBits (p) gives lanes 2 p and 2 p + 1, as
-// the 8 bytes of the two floats taken as one double's bits. The pairs go side by side
-// with one load each, and one instruction converts them all.
-template <typename V, typename PairBits>
-OVL_LANE_INLINE V fromFloatPairs (PairBits pairBits) noexcept
+// Two neighbouring floats as two lanes of doubles: one 8-byte load and one conversion.
+OVL_LANE_INLINE LanesOf<2> floatPair (const float* x) noexcept
 {
-    constexpr int n = lanesOf<V>;
-    if constexpr (n == 2)
-    {
-        const auto doubles = __builtin_convertvector ((typename VectorsOf<4>::Floats) LanesOf<2> { pairBits (0), 0.0 }, LanesOf<4>);
-        return __builtin_shufflevector (doubles, doubles, 0, 1);
-    }
-    else
-        return __builtin_convertvector ((typename VectorsOf<n>::Floats) make<LanesOf<n / 2>> (pairBits), V);
+    typedef float Floats __attribute__ ((vector_size (4 * sizeof (float))));
+    double bits;
+    std::memcpy (&bits, x, sizeof bits);
+    const auto doubles = __builtin_convertvector ((Floats) LanesOf<2> { bits, 0.0 }, LanesOf<4>);
+    return __builtin_shufflevector (doubles, doubles, 0, 1);
 }
 #else
 // Every value is one lane: a piece is the value itself, and a pair its first lane.
@@ -205,14 +197,7 @@ OVL_LANE_INLINE V fromPieces (Piece piece, int first = 0) noexcept
     return piece (first);
 }
 
-template <typename V, typename PairBits>
-OVL_LANE_INLINE V fromFloatPairs (PairBits pairBits) noexcept
-{
-    float pair[2];
-    const double bits = pairBits (0);
-    std::memcpy (pair, &bits, sizeof pair);
-    return (double) pair[0];
-}
+OVL_LANE_INLINE double floatPair (const float* x) noexcept { return (double) x[0]; }
 #endif
 
 // Entries 2 i and 2 i + 1 of a table of pairs at each lane's index i, as two V: lane k of
@@ -230,14 +215,7 @@ OVL_LANE_INLINE std::pair<V, V> pairsAt (const double* table, I i) noexcept
     {
 #if defined(__GNUC__)
         constexpr int n = lanesOf<V>;
-        // Each lane's pair as a byte offset, scaled in one instruction for all lanes and
-        // unsigned, so that each lane's address needs no widening or scaling of its own.
-        const auto offsets = (typename VectorsOf<n>::Offsets) i * (unsigned) (2 * sizeof (double));
-        const auto pairOfLane = [&] (int lane) {
-            LanesOf<2> pair;
-            std::memcpy (&pair, reinterpret_cast<const char*> (table) + offsets[lane], sizeof pair);
-            return pair;
-        };
+        const auto pairOfLane = [&] (int lane) { return load<LanesOf<2>> (table + 2 * (std::size_t) i[lane]); };
         const V even = fromPieces<V, 2> ([&] (int piece) { return pairOfLane (2 * piece); });
         const V odd = fromPieces<V, 2> ([&] (int piece) { return pairOfLane (2 * piece + 1); });
         return { pairMembers<0, n> (even, odd, std::make_index_sequence<(std::size_t) n> {}),
