@@ -180,7 +180,7 @@ OVL_AVX2_CLONES void radix4PassOnPairs (double* a, size_t span, GroupTwiddles tw
 template <bool backward, bool rotated>
 void radix4PassOnWidest (double* a, size_t span, GroupTwiddles twiddles, size_t begin, size_t end)
 {
-    if (simd::hasWideVectors())
+    if (simd::runsWideForms())
         radix4PassOnQuads<backward, rotated> (a, span, twiddles, begin, end);
     else
         radix4PassOnPairs<backward, rotated> (a, span, twiddles, begin, end);
@@ -750,7 +750,7 @@ void OouraFFT::runPass (const Pass& pass, size_t chunk, size_t chunks)
     {
         case PassKind::firstRadix4:
         {
-            if (simd::hasWideVectors() && groups % valuesPerVector<ComplexQuad> == 0)
+            if (simd::runsWideForms() && groups % valuesPerVector<ComplexQuad> == 0)
             {
                 const Range r = chunkOf (groups, valuesPerVector<ComplexQuad>, chunk, chunks);
                 radix4FirstPassOnQuads<backward> (z, twiddleTables, r.begin, r.end);
@@ -852,7 +852,7 @@ void OouraFFT::fftPart (size_t index, const float* data, float* re, float* im)
     else
     {
         const Range pairs = chunkOf (std::max<size_t> (size / 4, 1), 1, part.chunk, part.chunks);
-        if (simd::hasWideVectors())
+        if (simd::runsWideForms())
             splitIntoSpectrumOnEights (buffer.data(), size, cosines.data(), re, im, pairs.begin, pairs.end);
         else
             splitIntoSpectrumOnFours (buffer.data(), size, cosines.data(), re, im, pairs.begin, pairs.end);
@@ -879,7 +879,7 @@ void OouraFFT::ifftPart (size_t index, float* data, const float* re, const float
         const Range pairs = chunkOf (std::max<size_t> (size / 4, 1), 1, part.chunk, splitChunks);
         double* z = inOrder ? inverseEntry.data() : buffer.data();
         const uint32_t* places = inOrder ? nullptr : bitReversed.data();
-        if (simd::hasWideVectors())
+        if (simd::runsWideForms())
             splitFromSpectrumOnEights (re, im, size, cosines.data(), places, z, pairs.begin, pairs.end);
         else
             splitFromSpectrumOnFours (re, im, size, cosines.data(), places, z, pairs.begin, pairs.end);

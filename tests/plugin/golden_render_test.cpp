@@ -11,6 +11,7 @@
 // the projections estimates the energy of the difference between two renders (within
 // about 2 dB with 16 projections), so a small text file stands in for the samples.
 #include "ProcessorFixture.h"
+#include "framework/dsp/simd/TargetClones.h"
 #include "product/Dsp.h"
 
 #include <gtest/gtest.h>
@@ -225,4 +226,26 @@ TEST (GoldenRender, OutputMatchesTheCommittedReference)
                 << " dB of its energy)";
         }
     }
+}
+
+// The kernels' wide forms (eight-lane vectors, where the processor has AVX-512) and their
+// four-lane forms compute the same operations in the same order: the engine gives the
+// same samples, bit for bit, whichever it runs.
+TEST (GoldenRender, WideAndFourLaneFormsRenderTheSameSamples)
+{
+    namespace simd = OVL::DSP::simd;
+    if (! simd::hasWideVectors())
+        GTEST_SKIP() << "the processor has no AVX-512";
+    const bool chosen = simd::runsWideForms();
+    for (const auto& c : cases)
+    {
+        if (c.channels != 2)
+            continue; // the wide forms are stereo's
+        simd::chooseWideForms (true);
+        const auto wide = render (c);
+        simd::chooseWideForms (false);
+        const auto fourLane = render (c);
+        EXPECT_TRUE (wide == fourLane) << c.name;
+    }
+    simd::chooseWideForms (chosen);
 }

@@ -118,7 +118,7 @@ void InputStage::process (const PhaseValues& input, PhaseValues& dry, PhaseValue
                           const Modulation::PerPhase& modulation, Dropouts& dropouts) noexcept
 {
     if constexpr (Channels == 2)
-        if (simd::hasWideVectors())
+        if (simd::runsWideForms())
             return processStereoWide (input, dry, record, frame, modulation, dropouts);
     processLanes<Channels> (input, dry, record, frame, modulation, dropouts);
 }

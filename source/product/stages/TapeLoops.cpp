@@ -142,7 +142,7 @@ void TapeLoops::process (const PhaseValues& record, PhaseValues& echo, const Fra
 {
     // Stereo's six lanes fit one eight-lane vector where the processor has them.
     if constexpr (Channels == 2)
-        if (simd::hasWideVectors())
+        if (simd::runsWideForms())
             return processStereoWide (record, echo, frame, modulation);
     processLanes<Channels> (record, echo, frame, modulation);
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <atomic>
+
 // OVL_AVX2_CLONES marks a hot kernel to be compiled twice, for the x86-64 baseline (SSE2)
 // and for AVX2; the dynamic loader picks the clone the processor supports (GNU indirect
 // functions, on ELF platforms; elsewhere the kernel is compiled once). Only AVX2 is
@@ -13,7 +15,7 @@
 // OVL_WIDE_TARGET marks the AVX-512 form of a kernel that runs on simd::WideLanes there
 // and on simd::Lanes elsewhere: eight-lane vectors cost AVX2 and SSE2 far more than two
 // four-lane ones, so the wide form is a function of its own, called only where
-// simd::hasWideVectors(), and the generic form keeps its clones. Contraction is off in it
+// simd::runsWideForms(), and the generic form keeps its clones. Contraction is off in it
 // too, so it computes what the others compute.
 // OVL_HAS_WIDE_TARGET says whether OVL_WIDE_TARGET compiles for AVX-512 here.
 #if defined(__x86_64__) && defined(__ELF__) && defined(__GNUC__)
@@ -30,13 +32,44 @@
 
 namespace OVL::DSP::simd
 {
-// Whether the processor runs the OVL_WIDE_TARGET forms.
+// Whether the processor can run the OVL_WIDE_TARGET forms.
 inline bool hasWideVectors() noexcept
 {
 #if OVL_HAS_WIDE_TARGET
+    __builtin_cpu_init(); // this may run among other static initialisers
     return __builtin_cpu_supports ("avx512f");
 #else
     return false;
 #endif
+}
+
+// Whether the wide forms pay where they can run: on AMD's processors they are the faster
+// forms; on Intel's, the whole engine ran 13 % faster on the four-lane forms (a Xeon's
+// core also slows down around 512-bit arithmetic).
+inline bool wideFormsPay() noexcept
+{
+#if OVL_HAS_WIDE_TARGET
+    return __builtin_cpu_is ("amd");
+#else
+    return false;
+#endif
+}
+
+namespace detail
+{
+    inline std::atomic<bool> wideFormsChosen { hasWideVectors() && wideFormsPay() };
+}
+
+// Whether the kernels with a wide form run it. All forms give the same results bit for bit.
+inline bool runsWideForms() noexcept
+{
+    return detail::wideFormsChosen.load (std::memory_order_relaxed);
+}
+
+// Runs the wide forms, where the processor has them, or the four-lane ones: for tests that
+// compare the two. Choose only while no engine is processing.
+inline void chooseWideForms (bool wide) noexcept
+{
+    detail::wideFormsChosen.store (wide && hasWideVectors(), std::memory_order_relaxed);
 }
 } // namespace OVL::DSP::simd
