@@ -140,10 +140,16 @@ OVL_LANE_INLINE void TapeLoops::run (const PhaseValues& record, PhaseValues& ech
 template <int Channels>
 void TapeLoops::process (const PhaseValues& record, PhaseValues& echo, const Frame& frame, const Modulation::PerPhase& modulation) noexcept
 {
-    // Stereo's six lanes fit one eight-lane vector where the processor has them.
+    // Stereo's six lanes fit one eight-lane vector where the wide forms run. Elsewhere they
+    // take two four-lane vectors, in AVX-512's encoding where the processor has it: the
+    // two groups' filter states and coefficients then stay in registers.
     if constexpr (Channels == 2)
+    {
         if (simd::runsWideForms())
             return processStereoWide (record, echo, frame, modulation);
+        if (simd::hasAvx512Lanes())
+            return processStereoAvx512Lanes (record, echo, frame, modulation);
+    }
     processLanes<Channels> (record, echo, frame, modulation);
 }
 
@@ -156,6 +162,12 @@ OVL_AVX2_CLONES void TapeLoops::processLanes (const PhaseValues& record, PhaseVa
 OVL_WIDE_TARGET void TapeLoops::processStereoWide (const PhaseValues& record, PhaseValues& echo, const Frame& frame, const Modulation::PerPhase& modulation) noexcept
 {
     run<2, simd::WideLanes> (record, echo, frame, modulation);
+}
+
+OVL_AVX512_LANES_TARGET void TapeLoops::processStereoAvx512Lanes (const PhaseValues& record, PhaseValues& echo, const Frame& frame,
+                                                                  const Modulation::PerPhase& modulation) noexcept
+{
+    run<2, simd::Lanes> (record, echo, frame, modulation);
 }
 
 // The channel counts the engine renders with.

@@ -31,11 +31,12 @@ public:
 
 private:
     // The kernel on a vector type V, and its forms: the generic clones for any channel
-    // count, and stereo on eight-lane vectors where the processor has them.
+    // count, and stereo on eight-lane vectors or on four-lane ones in AVX-512's encoding.
     template <int Channels, typename V>
     void run (const PhaseValues& record, PhaseValues& echo, const Frame& frame, const Modulation::PerPhase& modulation) noexcept;
     template <int Channels>
     void processLanes (const PhaseValues& record, PhaseValues& echo, const Frame& frame, const Modulation::PerPhase& modulation) noexcept;
+    void processStereoAvx512Lanes (const PhaseValues& record, PhaseValues& echo, const Frame& frame, const Modulation::PerPhase& modulation) noexcept;
     void processStereoWide (const PhaseValues& record, PhaseValues& echo, const Frame& frame, const Modulation::PerPhase& modulation) noexcept;
 
     int oversampling = 0;

@@ -17,17 +17,24 @@
 // four-lane ones, so the wide form is a function of its own, called only where
 // simd::runsWideForms(), and the generic form keeps its clones. Contraction is off in it
 // too, so it computes what the others compute.
+//
+// OVL_AVX512_LANES_TARGET marks a four-lane form of a kernel for processors with AVX-512
+// that run the four-lane forms (see wideFormsPay): simd::Lanes in AVX-512's encoding of
+// 256-bit vectors, whose 32 registers hold what AVX2's 16 would spill to the stack, and
+// no 512-bit arithmetic. Contraction is off here too.
 // OVL_HAS_WIDE_TARGET says whether OVL_WIDE_TARGET compiles for AVX-512 here.
 #if defined(__x86_64__) && defined(__ELF__) && defined(__GNUC__)
 #define OVL_HAS_WIDE_TARGET 1
 #define OVL_AVX2_CLONES __attribute__ ((target_clones ("avx2", "default")))
 #define OVL_WIDE_CLONES __attribute__ ((target_clones ("avx512f", "avx2", "default"), optimize ("fp-contract=off")))
 #define OVL_WIDE_TARGET __attribute__ ((target ("avx512f"), optimize ("fp-contract=off")))
+#define OVL_AVX512_LANES_TARGET __attribute__ ((target ("avx512f,avx512vl"), optimize ("fp-contract=off")))
 #else
 #define OVL_HAS_WIDE_TARGET 0
 #define OVL_AVX2_CLONES
 #define OVL_WIDE_CLONES
 #define OVL_WIDE_TARGET
+#define OVL_AVX512_LANES_TARGET
 #endif
 
 namespace OVL::DSP::simd
@@ -41,6 +48,23 @@ inline bool hasWideVectors() noexcept
 #else
     return false;
 #endif
+}
+
+namespace detail
+{
+    inline const bool avx512Lanes = [] {
+#if OVL_HAS_WIDE_TARGET
+        return hasWideVectors() && __builtin_cpu_supports ("avx512vl");
+#else
+        return false;
+#endif
+    }();
+}
+
+// Whether the processor can run the OVL_AVX512_LANES_TARGET forms.
+inline bool hasAvx512Lanes() noexcept
+{
+    return detail::avx512Lanes;
 }
 
 // Whether the wide forms pay where they can run: on AMD's processors they are the faster
