@@ -50,23 +50,6 @@ inline bool hasWideVectors() noexcept
 #endif
 }
 
-namespace detail
-{
-    inline const bool avx512Lanes = [] {
-#if OVL_HAS_WIDE_TARGET
-        return hasWideVectors() && __builtin_cpu_supports ("avx512vl");
-#else
-        return false;
-#endif
-    }();
-}
-
-// Whether the processor can run the OVL_AVX512_LANES_TARGET forms.
-inline bool hasAvx512Lanes() noexcept
-{
-    return detail::avx512Lanes;
-}
-
 // Whether the wide forms pay where they can run: on AMD's processors they are the faster
 // forms; on Intel's, the whole engine ran 13 % faster on the four-lane forms (a Xeon's
 // core also slows down around 512-bit arithmetic).
@@ -79,9 +62,23 @@ inline bool wideFormsPay() noexcept
 #endif
 }
 
+// Read once: the kernels ask at every call.
 namespace detail
 {
+    inline const bool avx512Lanes = [] {
+#if OVL_HAS_WIDE_TARGET
+        return hasWideVectors() && __builtin_cpu_supports ("avx512vl");
+#else
+        return false;
+#endif
+    }();
     inline std::atomic<bool> wideFormsChosen { hasWideVectors() && wideFormsPay() };
+} // namespace detail
+
+// Whether the processor can run the OVL_AVX512_LANES_TARGET forms.
+inline bool hasAvx512Lanes() noexcept
+{
+    return detail::avx512Lanes;
 }
 
 // Whether the kernels with a wide form run it. All forms give the same results bit for bit.
