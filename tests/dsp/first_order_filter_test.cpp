@@ -114,3 +114,37 @@ TEST (FirstOrderFilter, CutShelfIsTheExactInverseOfTheBoost)
         }
     }
 }
+
+TEST (FirstOrderFilter, LowAndHighPassFormsMatchTheGeneralFormBitForBit)
+{
+    // Each form on its designs, fixed and gliding from one design to another as the
+    // engine's smoother moves every coefficient: x + (target - x) * k.
+    using Form = double (*) (const BiquadCoefficients&, double&, double);
+    const double R = 192000.0, k = 0.0025;
+    const struct
+    {
+        const char* name;
+        Form form;
+        BiquadCoefficients from, to;
+    } cases[] = {
+        { "low-pass", processLowPass<double>, lowPass (3550.0, R, 0.8), lowPass (3550.0, R, 0.8) },
+        { "low-pass gliding", processLowPass<double>, lowPass (22000.0, R, 1.0), lowPass (300.0, R, 1.0) },
+        { "high-pass", processHighPass<double>, highPass (25.2, R, 0.8), highPass (25.2, R, 0.8) },
+        { "high-pass gliding", processHighPass<double>, highPass (20.0, R, 1.0), highPass (1000.0, R, 1.0) },
+    };
+    std::mt19937 rng (7);
+    std::uniform_real_distribution<double> dist (-1.0, 1.0);
+    for (const auto& c : cases)
+    {
+        BiquadCoefficients now = c.from;
+        double general = 0.0, special = 0.0;
+        for (int n = 0; n < 5000; ++n)
+        {
+            const double x = dist (rng);
+            ASSERT_EQ (c.form (now, special, x), processFirstOrder (now, general, x)) << c.name << " at " << n;
+            ASSERT_EQ (special, general) << c.name << " at " << n;
+            for (auto [value, target] : { std::pair { &now.b0, c.to.b0 }, { &now.b1, c.to.b1 }, { &now.a1, c.to.a1 } })
+                *value = *value + (target - *value) * k;
+        }
+    }
+}

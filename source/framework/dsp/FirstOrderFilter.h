@@ -43,4 +43,25 @@ OVL_LANE_INLINE Value processFirstOrder (const BiquadCoefficients& c, Value& s1,
     return y;
 }
 
+// The same filter for the two designs whose b1 is +-b0, lowPass (b1 = b0) and highPass
+// (b1 = -b0), with one multiply fewer and the same result bit for bit: b1 x is b0 x or
+// its negation exactly. Smoothing keeps the relation, as a glide moves b0 and b1 alike.
+template <typename Value>
+OVL_LANE_INLINE Value processLowPass (const BiquadCoefficients& c, Value& s1, Value x) noexcept
+{
+    const Value scaled = c.b0 * x;
+    const Value y = scaled + s1;
+    s1 = scaled - c.a1 * y;
+    return y;
+}
+
+template <typename Value>
+OVL_LANE_INLINE Value processHighPass (const BiquadCoefficients& c, Value& s1, Value x) noexcept
+{
+    const Value scaled = c.b0 * x;
+    const Value y = scaled + s1;
+    s1 = -(scaled + c.a1 * y);
+    return y;
+}
+
 } // namespace OVL::DSP

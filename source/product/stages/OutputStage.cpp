@@ -100,7 +100,7 @@ OVL_AVX2_CLONES double OutputStage::finish (const double* decimated, const doubl
         const V v2 = v * v;
         const V shaped = shaper[0] + shaper[1] * v + shaper[2] * v2 + shaper[3] * (v2 * v);
         V state = simd::load<V> (dcBlockerState.data() + first);
-        const V q = DSP::processFirstOrder (dcBlocker, state, shaped);
+        const V q = DSP::processHighPass (dcBlocker, state, shaped);
         simd::store (dcBlockerState.data() + first, state);
 
         const V dry = in (delayedInput);

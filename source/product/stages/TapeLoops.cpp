@@ -91,8 +91,8 @@ OVL_LANE_INLINE void TapeLoops::run (const PhaseValues& record, PhaseValues& ech
                 channelSignal = simd::make<V> ([&, first = width * g] (int k) { return recordSignal[(size_t) (std::min (first + k, lanes - 1) % channels)]; });
             const V signal = isLive[g] != 0.0 ? channelSignal : 0.0;
             V r = saturation->saturate (feedbackLanes[g] + signal, headroom);
-            r = DSP::processFirstOrder (recordLow, lowState[g], r);
-            simd::store (recorded + width * g, DSP::processFirstOrder (recordHigh, highState[g], r));
+            r = DSP::processLowPass (recordLow, lowState[g], r);
+            simd::store (recorded + width * g, DSP::processHighPass (recordHigh, highState[g], r));
         }
         loops.push<knownLanes> (recorded);
 
@@ -110,8 +110,8 @@ OVL_LANE_INLINE void TapeLoops::run (const PhaseValues& record, PhaseValues& ech
                 const V isHead1 = simd::make<V> ([&, first = width * g] (int k) { return first + k < channels ? 1.0 : 0.0; });
                 p = isHead1 != 0.0 ? r + (p - r) * head1Active : p;
             }
-            p = DSP::processFirstOrder (trebleFilter, treble[g], p);
-            p = DSP::processFirstOrder (bassFilter, bass[g], p);
+            p = DSP::processLowPass (trebleFilter, treble[g], p);
+            p = DSP::processHighPass (bassFilter, bass[g], p);
             feedbackLanes[g] = p * toFeedback[g];
             simd::store (played + width * g, p * toChannel[g]);
         }
