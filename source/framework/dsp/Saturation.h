@@ -32,18 +32,19 @@ public:
     // u / H is taken as u times 1 / H, computed once (and exact for H = 0.5).
     // Branch-free, so the arithmetic runs lane by lane. The table position is lookup()'s:
     // |u| / H is never negative, and the minimum picks the last position exactly when the
-    // scaled value exceeds 1.
+    // scaled value exceeds 1. The range is a power of two, so scaling 1 / H by its inverse
+    // first gives the same product with one multiply fewer per value.
     template <typename V>
     OVL_LANE_INLINE V saturate (V u, double headroom) const noexcept
     {
         const double limit = 16.0 * headroom;
-        const double inverse = 1.0 / headroom;
+        const double inverse = 1.0 / headroom, inverseOfRange = inverse * inverseRange;
         const V upper = simd::broadcast<V> (limit), lower = -upper, last = simd::broadcast<V> (double (size - 1));
         // The limits and the magnitude as a minimum and maximums (u itself where u is NaN).
         const V belowUpper = upper < u ? upper : u;
         const V clamped = belowUpper < lower ? lower : belowUpper;
         const V magnitude = u < -u ? -u : u;
-        const V scaled = double (size - 1) * (magnitude * inverse * inverseRange);
+        const V scaled = double (size - 1) * (magnitude * inverseOfRange);
         const V pos = last < scaled ? last : scaled;
         const auto i = simd::truncate (pos);
         const auto [a, d] = simd::pairsAt<V> (entries.data(), i);
