@@ -40,10 +40,10 @@ public:
         const double limit = 16.0 * headroom;
         const double inverse = 1.0 / headroom, inverseOfRange = inverse * inverseRange;
         const V upper = simd::broadcast<V> (limit), lower = -upper, last = simd::broadcast<V> (double (size - 1));
-        // The limits and the magnitude as a minimum and maximums (u itself where u is NaN).
+        // The limits as a minimum and a maximum (u itself where u is NaN).
         const V belowUpper = upper < u ? upper : u;
         const V clamped = belowUpper < lower ? lower : belowUpper;
-        const V magnitude = u < -u ? -u : u;
+        const V magnitude = simd::abs (u);
         const V scaled = double (size - 1) * (magnitude * inverseOfRange);
         const V pos = last < scaled ? last : scaled;
         const auto i = simd::truncate (pos);

@@ -2,6 +2,7 @@
 
 #include "framework/dsp/simd/TargetClones.h"
 
+#include <cmath>
 #include <cstddef>
 #include <cstring>
 #include <type_traits>
@@ -234,6 +235,21 @@ OVL_LANE_INLINE V repeat (const double* values) noexcept
     {
         const auto piece = load<LanesOf<N>> (values);
         return fromPieces<V, N> ([piece] (int) { return piece; });
+    }
+}
+
+// |x| lane by lane: the sign bit cleared, one bitwise operation.
+template <typename V>
+OVL_LANE_INLINE V abs (V x) noexcept
+{
+    if constexpr (std::is_arithmetic_v<V>)
+        return std::fabs (x);
+    else
+    {
+#if defined(__GNUC__)
+        typedef long long Bits __attribute__ ((vector_size (sizeof (V))));
+        return (V) ((Bits) x & ~(Bits) broadcast<V> (-0.0));
+#endif
     }
 }
 
