@@ -1,5 +1,6 @@
 #include "framework/base_processor/BaseProcessor.h"
 
+#include "framework/base_processor/PluginMessageThread.h"
 #include "framework/gui/ApproximatelyEqual.h"
 
 #include <type_traits>
@@ -10,6 +11,7 @@ BaseProcessor::BaseProcessor (const BusesProperties& buses)
     : juce::AudioProcessor (buses),
       parameters (*this, nullptr)
 {
+    relaxPluginMessageThread();
 }
 
 BaseProcessor::~BaseProcessor() = default;

@@ -1,6 +1,7 @@
 #include "framework/gui/BaseEditor.h"
 
 #include "framework/base_processor/BaseProcessor.h"
+#include "framework/base_processor/PluginMessageThread.h"
 #include "framework/gui/PluginInfo.h"
 
 #include <CommonBinaryData.h>
@@ -80,6 +81,9 @@ BaseEditor::~BaseEditor()
     toggles.clear();
     sliderAttachments.clear();
     knobs.clear();
+
+    // The host served this editor's events; JUCE's own message thread takes over again.
+    relaxPluginMessageThread();
 }
 
 void BaseEditor::mouseUp (const juce::MouseEvent& e)
