@@ -88,14 +88,16 @@ OVL_AVX2_CLONES double OutputStage::finish (const double* decimated, const doubl
     using V = ChannelLanes<Channels>;
     constexpr int width = simd::lanesOf<V>;
     const int channels = channelCount<Channels> (numChannels);
-    const double reverbGain = frame.reverbReturnGain, reciprocalGain = frame.outputReciprocalGain, on = frame.outputOn,
+    // The output level glides as its reciprocal; its one division comes before the
+    // samples', which then only multiply.
+    const double reverbGain = frame.reverbReturnGain, outputGain = 1.0 / frame.outputReciprocalGain, on = frame.outputOn,
                  powerGain = frame.powerGain;
     double reading = 0.0;
     for (int first = 0; first < channels; first += width)
     {
         // Lanes past the last channel compute from zeros and are never read.
         const auto in = [&] (const double* values) { return simd::loadUpTo<V> (values, first, channels); };
-        V v = (in (decimated) + in (reverb) * reverbGain) / reciprocalGain * on;
+        V v = (in (decimated) + in (reverb) * reverbGain) * outputGain * on;
         v = v < shaperLower ? simd::broadcast<V> (shaperLower) : (shaperUpper < v ? simd::broadcast<V> (shaperUpper) : v);
         const V v2 = v * v;
         const V shaped = shaper[0] + shaper[1] * v + shaper[2] * v2 + shaper[3] * (v2 * v);
