@@ -41,10 +41,11 @@ TYPED_TEST (LaneDelayLineTest, ReadsAsACircularBufferPerLane)
 {
     // The same random pushes into both, read at random delays (whole, fractional, at and
     // beyond the oldest sample) through several wraps, lane by lane, all lanes at once and
-    // a vector of lanes at a time (simd::Lanes or simd::WideLanes).
+    // a vector of lanes at a time (simd::Lanes or simd::WideLanes); two lanes as a pair.
     constexpr int lanes = 5, length = 23;
-    LaneDelayLine<TypeParam> line;
+    LaneDelayLine<TypeParam> line, stereo; // stereo holds the first two lanes (read as a pair)
     ASSERT_TRUE (line.realloc (lanes, length));
+    ASSERT_TRUE (stereo.realloc (2, length));
     CircularBuffer reference;
     reference.realloc (lanes, length);
 
@@ -59,6 +60,7 @@ TYPED_TEST (LaneDelayLineTest, ReadsAsACircularBufferPerLane)
             reference.push (lane, (double) (TypeParam) x[lane]);
         }
         line.template push<lanes> (x);
+        stereo.template push<2> (x);
 
         for (int lane = 0; lane < lanes; ++lane)
         {
@@ -69,6 +71,9 @@ TYPED_TEST (LaneDelayLineTest, ReadsAsACircularBufferPerLane)
         const double d = delay (rng);
         line.read (d, all);
         for (int lane = 0; lane < lanes; ++lane)
+            ASSERT_EQ (all[lane], reference.readFractional (lane, d)) << n << " " << lane << " " << d;
+        stereo.template read<2> (d, all);
+        for (int lane = 0; lane < 2; ++lane)
             ASSERT_EQ (all[lane], reference.readFractional (lane, d)) << n << " " << lane << " " << d;
 
         // Each lane at its own delay, and neighbouring lanes in pairs that share a delay

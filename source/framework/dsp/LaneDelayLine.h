@@ -146,6 +146,14 @@ public:
         }
         const int row = rowBack (whole);
         const double f = delay - whole;
+        using Pair = simd::LanesOf<2>;
+        if constexpr (Lanes == 2 && std::is_same_v<Stored, double> && simd::lanesOf<Pair> == 2)
+        {
+            // Both lanes of a row in one vector.
+            const Pair a = simd::load<Pair> (storage.data() + 2 * (std::size_t) row), b = simd::load<Pair> (storage.data() + 2 * (std::size_t) (row - 1));
+            simd::store (out, a + (b - a) * f);
+            return;
+        }
         for (int lane = 0; lane < lanes; ++lane)
         {
             const double a = sample (row, lane, lanes), b = sample (row - 1, lane, lanes);
