@@ -25,7 +25,14 @@ void* allocateReturnable (std::size_t bytes) noexcept
         return address;
     }
     void* address = mmap (nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    return address == MAP_FAILED ? nullptr : address;
+    if (address == MAP_FAILED)
+        return nullptr;
+#ifdef MADV_HUGEPAGE
+    // Huge pages where the system gives them on request: reads moving along the long tape
+    // loops and convolver spectra then miss the TLB far less often.
+    madvise (address, bytes, MADV_HUGEPAGE);
+#endif
+    return address;
 }
 
 void freeReturnable (void* address, std::size_t bytes) noexcept

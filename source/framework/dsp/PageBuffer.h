@@ -9,9 +9,10 @@ namespace OVL::DSP
 // An array for the engine's buffers (tape loops, convolver spectra) that gives its memory
 // back to the system when released: the host's allocator keeps freed heap blocks for
 // reuse, so megabytes freed through it would stay with the process. Arrays of 16 KiB and
-// more map pages of their own and unmap them; smaller ones come from the heap, whose free
-// lists reuse them, each starting on a cache line. A new array holds zeros; clear() writes
-// them, which also commits every page, so the audio thread never takes a page fault on it.
+// more map pages of their own (huge pages where the system has them) and unmap them;
+// smaller ones come from the heap, whose free lists reuse them, each starting on a cache
+// line. A new array holds zeros; clear() writes them, which also commits every page, so
+// the audio thread never takes a page fault on it.
 template <typename T>
 class PageBuffer
 {
