@@ -117,7 +117,16 @@ public:
         auto row = newest - at.whole;
         row = row < 1 ? row + length : row;
         const auto rowOf = [&row] (int k) { return simd::lane (row, k - k % LanesPerDelay); };
-        if constexpr (LanesPerDelay == 2 && simd::lanesOf<V> >= 2 && std::is_same_v<Stored, float>)
+        if constexpr (LanesPerDelay == 2 && simd::lanesOf<V> >= 4 && std::is_same_v<Stored, float>)
+        {
+            // Two pairs' four floats converted at once.
+            const auto quadAt = [&] (int rowBefore) {
+                return [&, rowBefore] (int q) { return samplePairs (rowOf (4 * q) - rowBefore, rowOf (4 * q + 2) - rowBefore, firstLane + 4 * q, lanes); };
+            };
+            const V a = simd::fromPieces<V, 4> (quadAt (0)), b = simd::fromPieces<V, 4> (quadAt (1));
+            return a + (b - a) * at.fraction;
+        }
+        else if constexpr (LanesPerDelay == 2 && simd::lanesOf<V> >= 2 && std::is_same_v<Stored, float>)
         {
             // Each pair's two floats in one load.
             const auto pairAt = [&] (int rowBefore) {
@@ -190,6 +199,16 @@ private:
         if (lane + 1 < lanes)
             return simd::floatPair (storage.data() + (std::size_t) row * (std::size_t) lanes + (std::size_t) lane);
         return simd::make<simd::LanesOf<2>> ([&] (int k) { return sample (row, lane + k, lanes); });
+    }
+
+    // Lanes lane and lane + 1 of row `first` and lanes lane + 2 and lane + 3 of row
+    // `second`, side by side; 0 past the last lane.
+    OVL_LANE_INLINE auto samplePairs (int first, int second, int lane, int lanes) const noexcept
+    {
+        if (lane + 3 < lanes)
+            return simd::floatPairs (storage.data() + (std::size_t) first * (std::size_t) lanes + (std::size_t) lane,
+                                     storage.data() + (std::size_t) second * (std::size_t) lanes + (std::size_t) lane + 2);
+        return simd::fromPieces<simd::LanesOf<4>, 2> ([&] (int p) { return samplePair (p == 0 ? first : second, lane + 2 * p, lanes); });
     }
 };
 

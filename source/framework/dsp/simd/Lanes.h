@@ -190,6 +190,17 @@ OVL_LANE_INLINE LanesOf<2> floatPair (const float* x) noexcept
     const auto doubles = __builtin_convertvector ((Floats) LanesOf<2> { bits, 0.0 }, LanesOf<4>);
     return __builtin_shufflevector (doubles, doubles, 0, 1);
 }
+
+// Two pairs of neighbouring floats from two places as four lanes of doubles: two 8-byte
+// loads into one register and one conversion.
+OVL_LANE_INLINE LanesOf<4> floatPairs (const float* first, const float* second) noexcept
+{
+    typedef float Floats __attribute__ ((vector_size (4 * sizeof (float))));
+    double a, b;
+    std::memcpy (&a, first, sizeof a);
+    std::memcpy (&b, second, sizeof b);
+    return __builtin_convertvector ((Floats) LanesOf<2> { a, b }, LanesOf<4>);
+}
 #else
 // Every value is one lane: a piece is the value itself, and a pair its first lane.
 template <typename V, int N, typename Piece>
@@ -199,6 +210,7 @@ OVL_LANE_INLINE V fromPieces (Piece piece, int first = 0) noexcept
 }
 
 OVL_LANE_INLINE double floatPair (const float* x) noexcept { return (double) x[0]; }
+OVL_LANE_INLINE double floatPairs (const float* first, const float*) noexcept { return (double) first[0]; }
 #endif
 
 // Entries 2 i and 2 i + 1 of a table of pairs at each lane's index i, as two V: lane k of
