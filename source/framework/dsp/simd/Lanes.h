@@ -187,19 +187,22 @@ OVL_LANE_INLINE LanesOf<2> floatPair (const float* x) noexcept
     typedef float Floats __attribute__ ((vector_size (4 * sizeof (float))));
     double bits;
     std::memcpy (&bits, x, sizeof bits);
-    const auto doubles = __builtin_convertvector ((Floats) LanesOf<2> { bits, 0.0 }, LanesOf<4>);
-    return __builtin_shufflevector (doubles, doubles, 0, 1);
+    const auto f = (Floats) LanesOf<2> { bits, 0.0 };
+    return LanesOf<2> { f[0], f[1] };
 }
 
 // Two pairs of neighbouring floats from two places as four lanes of doubles: two 8-byte
-// loads into one register and one conversion.
+// loads into one register and one conversion. (The lanes are built one by one from the
+// floats, which GCC compiles to that conversion; __builtin_convertvector would widen the
+// two halves apart.)
 OVL_LANE_INLINE LanesOf<4> floatPairs (const float* first, const float* second) noexcept
 {
     typedef float Floats __attribute__ ((vector_size (4 * sizeof (float))));
     double a, b;
     std::memcpy (&a, first, sizeof a);
     std::memcpy (&b, second, sizeof b);
-    return __builtin_convertvector ((Floats) LanesOf<2> { a, b }, LanesOf<4>);
+    const auto f = (Floats) LanesOf<2> { a, b };
+    return LanesOf<4> { f[0], f[1], f[2], f[3] };
 }
 #else
 // Every value is one lane: a piece is the value itself, and a pair its first lane.
