@@ -141,10 +141,17 @@ OVL_LANE_INLINE auto truncate (V x) noexcept
 {
     return __builtin_convertvector (x, IndicesOf<lanesOf<V>>);
 }
+// Lane by lane, which GCC compiles to one widening conversion; __builtin_convertvector
+// would widen the two halves apart.
+template <typename I, std::size_t... k>
+OVL_LANE_INLINE auto toDoubleFrom (I i, std::index_sequence<k...>) noexcept
+{
+    return LanesOf<(int) sizeof... (k)> { (double) i[k]... };
+}
 template <typename I, typename = std::enable_if_t<! std::is_arithmetic_v<I>>>
 OVL_LANE_INLINE auto toDouble (I i) noexcept
 {
-    return __builtin_convertvector (i, LanesOf<(int) (sizeof (I) / sizeof (int))>);
+    return toDoubleFrom (i, std::make_index_sequence<sizeof (I) / sizeof (int)> {});
 }
 #endif
 
@@ -192,9 +199,7 @@ OVL_LANE_INLINE LanesOf<2> floatPair (const float* x) noexcept
 }
 
 // Two pairs of neighbouring floats from two places as four lanes of doubles: two 8-byte
-// loads into one register and one conversion. (The lanes are built one by one from the
-// floats, which GCC compiles to that conversion; __builtin_convertvector would widen the
-// two halves apart.)
+// loads into one register and one conversion (built lane by lane, as toDouble is).
 OVL_LANE_INLINE LanesOf<4> floatPairs (const float* first, const float* second) noexcept
 {
     typedef float Floats __attribute__ ((vector_size (4 * sizeof (float))));
