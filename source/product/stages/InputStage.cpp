@@ -94,7 +94,7 @@ OVL_LANE_INLINE void InputStage::run (const PhaseValues& input, PhaseValues& dry
             // Dry path: clean, or through the preamp model.
             const V a = in * inputGain;
             const V preamp = DSP::processHighPass (highPass, highPassState[g],
-                                                     DSP::processLowPass (lowPass, lowPassState[g], simd::load<V> (saturated + width * (phase * groups + g))));
+                                                   DSP::processLowPass (lowPass, lowPassState[g], simd::load<V> (saturated + width * (phase * groups + g))));
             const V dryOut = a + (preamp - a) * dryPreampMix;
 
             // Hiss and hum, recorded with the input.
