@@ -51,6 +51,16 @@ TYPED_TEST (LaneKernels, SaturationMatchesValueByValue)
             const V out = table.saturate (simd::load<V> (u.data() + k), headroom);
             for (int lane = 0; lane < width; ++lane)
                 ASSERT_EQ (simd::lane (out, lane), table.saturate (u[k + (size_t) lane], headroom)) << "u " << u[k + (size_t) lane];
+
+            // With fewer live lanes the live ones are unchanged, and a lane past them fed 0
+            // (as the engine feeds them) gives 0.
+            for (int live = 1; live < width; ++live)
+            {
+                const V in = simd::make<V> ([&] (int lane) { return lane < live ? u[k + (size_t) lane] : 0.0; });
+                const V partial = table.saturate (in, headroom, live);
+                for (int lane = 0; lane < width; ++lane)
+                    ASSERT_EQ (simd::lane (partial, lane), lane < live ? table.saturate (u[k + (size_t) lane], headroom) : 0.0) << live << " " << lane;
+            }
         }
     }
 }

@@ -33,9 +33,11 @@ public:
     // Branch-free, so the arithmetic runs lane by lane. The table position is lookup()'s:
     // |u| / H is never negative, and the minimum picks the last position exactly when the
     // scaled value exceeds 1. The range is a power of two, so scaling 1 / H by its inverse
-    // first gives the same product with one multiply fewer per value.
+    // first gives the same product with one multiply fewer per value. Lanes from liveLanes
+    // on read the table where a live lane does, which spares their reads: fed 0, they
+    // still give 0.
     template <typename V>
-    OVL_LANE_INLINE V saturate (V u, double headroom) const noexcept
+    OVL_LANE_INLINE V saturate (V u, double headroom, int liveLanes = simd::lanesOf<V>) const noexcept
     {
         const double limit = 16.0 * headroom;
         const double inverse = 1.0 / headroom, inverseOfRange = inverse * inverseRange;
@@ -47,7 +49,7 @@ public:
         const V scaled = double (size - 1) * (magnitude * inverseOfRange);
         const V pos = last < scaled ? last : scaled;
         const auto i = simd::truncate (pos);
-        const auto [a, d] = simd::pairsAt<V> (entries.data(), i);
+        const auto [a, d] = simd::pairsAt<V> (entries.data(), i, liveLanes);
         return gain * clamped * (a + d * (pos - simd::toDouble (i)));
     }
 

@@ -90,7 +90,7 @@ OVL_LANE_INLINE void TapeLoops::run (const PhaseValues& record, PhaseValues& ech
             else
                 channelSignal = simd::make<V> ([&, first = width * g] (int k) { return recordSignal[(size_t) (std::min (first + k, lanes - 1) % channels)]; });
             const V signal = isLive[g] != 0.0 ? channelSignal : 0.0;
-            V r = saturation->saturate (feedbackLanes[g] + signal, headroom);
+            V r = saturation->saturate (feedbackLanes[g] + signal, headroom, lanes - width * g);
             r = DSP::processLowPass (recordLow, lowState[g], r);
             simd::store (recorded + width * g, DSP::processHighPass (recordHigh, highState[g], r));
         }

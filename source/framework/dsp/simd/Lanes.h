@@ -226,9 +226,10 @@ OVL_LANE_INLINE double floatPairs (const float* first, const float*) noexcept { 
 // 16-byte load; the even lanes' pairs and the odd lanes' sit side by side in two vectors,
 // and one shuffle each sorts out the two V. That is half the loads of reading the values
 // lane by lane, and faster than two gather instructions, which are slow on the
-// processors measured.
+// processors measured. Lanes from liveLanes on read the pairs of earlier lanes, so that
+// a group whose last lanes are unused reads only what its used lanes need.
 template <typename V, typename I>
-OVL_LANE_INLINE std::pair<V, V> pairsAt (const double* table, I i) noexcept
+OVL_LANE_INLINE std::pair<V, V> pairsAt (const double* table, I i, [[maybe_unused]] int liveLanes = lanesOf<V>) noexcept
 {
     if constexpr (std::is_arithmetic_v<V>)
         return { table[2 * (std::size_t) i], table[2 * (std::size_t) i + 1] };
@@ -236,7 +237,7 @@ OVL_LANE_INLINE std::pair<V, V> pairsAt (const double* table, I i) noexcept
     {
 #if defined(__GNUC__)
         constexpr int n = lanesOf<V>;
-        const auto pairOfLane = [&] (int lane) { return load<LanesOf<2>> (table + 2 * (std::size_t) i[lane]); };
+        const auto pairOfLane = [&] (int lane) { return load<LanesOf<2>> (table + 2 * (std::size_t) i[lane < liveLanes ? lane : lane % liveLanes]); };
         const V even = fromPieces<V, 2> ([&] (int piece) { return pairOfLane (2 * piece); });
         const V odd = fromPieces<V, 2> ([&] (int piece) { return pairOfLane (2 * piece + 1); });
         return { pairMembers<0, n> (even, odd, std::make_index_sequence<(std::size_t) n> {}),
