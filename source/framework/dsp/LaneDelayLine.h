@@ -120,10 +120,12 @@ public:
         if constexpr (LanesPerDelay == 2 && simd::lanesOf<V> >= 4 && std::is_same_v<Stored, float>)
         {
             // Two pairs' four floats converted at once.
-            const auto quadAt = [&] (int rowBefore) {
-                return [&, rowBefore] (int q) { return samplePairs (rowOf (4 * q) - rowBefore, rowOf (4 * q + 2) - rowBefore, firstLane + 4 * q, lanes); };
+            const auto rowsBack = [&] (int rowBefore) {
+                return simd::fromPieces<V, 4> ([&] (int q) {
+                    return samplePairs (rowOf (4 * q) - rowBefore, rowOf (4 * q + 2) - rowBefore, firstLane + 4 * q, lanes);
+                });
             };
-            const V a = simd::fromPieces<V, 4> (quadAt (0)), b = simd::fromPieces<V, 4> (quadAt (1));
+            const V a = rowsBack (0), b = rowsBack (1);
             return a + (b - a) * at.fraction;
         }
         else if constexpr (LanesPerDelay == 2 && simd::lanesOf<V> >= 2 && std::is_same_v<Stored, float>)
