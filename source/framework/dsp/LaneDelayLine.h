@@ -128,15 +128,6 @@ public:
             const V a = rowsBack (0), b = rowsBack (1);
             return a + (b - a) * at.fraction;
         }
-        else if constexpr (LanesPerDelay == 2 && simd::lanesOf<V> >= 2 && std::is_same_v<Stored, float>)
-        {
-            // Each pair's two floats in one load.
-            const auto pairAt = [&] (int rowBefore) {
-                return [&, rowBefore] (int p) { return samplePair (rowOf (2 * p) - rowBefore, firstLane + 2 * p, lanes); };
-            };
-            const V a = simd::fromPieces<V, 2> (pairAt (0)), b = simd::fromPieces<V, 2> (pairAt (1));
-            return a + (b - a) * at.fraction;
-        }
         const V a = simd::make<V> ([&] (int k) { return sample (rowOf (k), firstLane + k, lanes); });
         const V b = simd::make<V> ([&] (int k) { return sample (rowOf (k) - 1, firstLane + k, lanes); });
         return a + (b - a) * at.fraction;
