@@ -371,14 +371,6 @@ OVL_LANE_INLINE V descending (const double* p)
         return reversed (load<V> (p - (lanesOf<V> - 1)));
 }
 
-// Floats as doubles lane by lane, which GCC compiles to one widening conversion;
-// __builtin_convertvector would widen the two halves apart.
-template <typename V, size_t... l>
-OVL_LANE_INLINE V widened (FloatsOf<V> v, std::index_sequence<l...>)
-{
-    return V { double (v[l])... };
-}
-
 template <typename V>
 OVL_LANE_INLINE V ascending (const float* p)
 {
@@ -388,7 +380,7 @@ OVL_LANE_INLINE V ascending (const float* p)
     {
         FloatsOf<V> v;
         std::memcpy (&v, p, sizeof v);
-        return widened<V> (v, std::make_index_sequence<size_t (lanesOf<V>)> {});
+        return simd::toDouble (v);
     }
 }
 

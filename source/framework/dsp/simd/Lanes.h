@@ -141,8 +141,8 @@ OVL_LANE_INLINE auto truncate (V x) noexcept
 {
     return __builtin_convertvector (x, IndicesOf<lanesOf<V>>);
 }
-// Lane by lane, which GCC compiles to one widening conversion; __builtin_convertvector
-// would widen the two halves apart.
+// Indices, or floats, as doubles: lane by lane, which GCC compiles to one widening
+// conversion; __builtin_convertvector would widen the two halves apart.
 template <typename I, std::size_t... k>
 OVL_LANE_INLINE auto toDoubleFrom (I i, std::index_sequence<k...>) noexcept
 {
@@ -199,15 +199,14 @@ OVL_LANE_INLINE LanesOf<2> floatPair (const float* x) noexcept
 }
 
 // Two pairs of neighbouring floats from two places as four lanes of doubles: two 8-byte
-// loads into one register and one conversion (built lane by lane, as toDouble is).
+// loads into one register and one conversion.
 OVL_LANE_INLINE LanesOf<4> floatPairs (const float* first, const float* second) noexcept
 {
     typedef float Floats __attribute__ ((vector_size (4 * sizeof (float))));
     double a, b;
     std::memcpy (&a, first, sizeof a);
     std::memcpy (&b, second, sizeof b);
-    const auto f = (Floats) LanesOf<2> { a, b };
-    return LanesOf<4> { f[0], f[1], f[2], f[3] };
+    return toDouble ((Floats) LanesOf<2> { a, b });
 }
 #else
 // Every value is one lane: a piece is the value itself, and a pair its first lane.
